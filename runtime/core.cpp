@@ -35,7 +35,7 @@ struct CommandShape {
   uint32_t number;
   const char* name;
   uint32_t argCount;
-  uint32_t types[3];  // each position takes this type or a left-out argument
+  uint32_t types[4];  // each position takes this type or a left-out argument
 };
 
 constexpr CommandShape kCommands[] = {
