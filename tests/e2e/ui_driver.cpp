@@ -1,0 +1,538 @@
+// Drives the launcher's window from outside the way a person would and reports
+// what reached the screen; the end-to-end script runs it under wine.
+//
+// Usage: ui_driver COMMAND [ARGS]... [COMMAND [ARGS]...]...
+// Commands run in order and share what they found (window, process, box), so
+// one call can find the window, click and wait for the notice. Texts given as
+// arguments use \uXXXX escapes: wine decodes raw UTF-8 arguments by the Unix
+// locale, which under LANG=C is not UTF-8. Every text printed is escaped the
+// same way (anything outside printable ASCII, the blank and '\' included), so
+// the output is one plain line per fact that a shell script can compare.
+// Times are FILETIME values (100 ns since 1601) of GetSystemTimePreciseAsFileTime:
+// the same clock as the creation times GetProcessTimes gives the stub programs.
+// Exit status: 0 all commands did what they say, 1 one failed (the reason is
+// printed as an "error" line), 2 bad usage.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kPollMs = 10;
+constexpr UINT kMessageTimeoutMs = 2000;
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+struct Session {
+  HWND window = nullptr;
+  DWORD pid = 0;
+  HANDLE process = nullptr;
+  HWND box = nullptr;
+};
+
+// Console output goes through WriteFile so that a pipe gets bare LF line ends.
+void Write(const std::string& line) {
+  std::string text = line + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+std::string Decimal(uint64_t value) {
+  char digits[24];
+  int at = sizeof digits;
+  digits[--at] = 0;
+  do {
+    digits[--at] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return std::string(digits + at);
+}
+
+std::string Signed(long value) { return value < 0 ? "-" + Decimal(0ull - static_cast<uint64_t>(value)) : Decimal(value); }
+
+std::string Hex(uint64_t value) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  return "0x" + out;
+}
+
+std::string Escape(const std::wstring& text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (wchar_t c : text) {
+    if (c > 0x20 && c < 0x7f && c != L'\\') {
+      out += static_cast<char>(c);
+    } else {
+      unsigned unit = static_cast<uint16_t>(c);
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 15];
+    }
+  }
+  return out.empty() ? "\"\"" : out;
+}
+
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+// Decodes \uXXXX; every other character stands for itself.
+bool Unescape(const wchar_t* arg, std::wstring& out) {
+  out.clear();
+  for (const wchar_t* p = arg; *p != 0; ++p) {
+    if (p[0] == L'\\' && p[1] == L'u') {
+      unsigned unit = 0;
+      for (int i = 2; i < 6; ++i) {
+        int digit = HexDigit(p[i]);
+        if (digit < 0) return false;
+        unit = unit * 16 + static_cast<unsigned>(digit);
+      }
+      out += static_cast<wchar_t>(unit);
+      p += 5;
+    } else {
+      out += *p;
+    }
+  }
+  return true;
+}
+
+uint64_t Now() {
+  FILETIME time;
+  GetSystemTimePreciseAsFileTime(&time);
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+bool Fail(const std::string& why) {
+  Write("error " + why);
+  return false;
+}
+
+// Another process's control: GetWindowText would only read our own copy.
+bool ReadText(HWND hwnd, std::wstring& text) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length)) return false;
+  std::vector<wchar_t> buffer(length + 1, 0);
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG,
+                           kMessageTimeoutMs, &copied)) {
+    return false;
+  }
+  text.assign(buffer.data(), copied);
+  return true;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[256] = {};
+  int length = GetClassNameW(hwnd, name, 256);
+  return std::wstring(name, length > 0 ? length : 0);
+}
+
+std::string Rect(const RECT& r) {
+  return Signed(r.left) + "," + Signed(r.top) + "," + Signed(r.right - r.left) + "x" + Signed(r.bottom - r.top);
+}
+
+// Where a child sits in its parent's client area, as the window designer placed it.
+RECT ChildRect(HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> out;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    out.push_back(child);
+  }
+  return out;
+}
+
+struct TopLevelSearch {
+  const std::wstring* title;  // null: any title
+  const wchar_t* className;   // null: any class
+  DWORD pid;                  // 0: any process
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<TopLevelSearch*>(param);
+  if (!IsWindowVisible(hwnd)) return TRUE;
+  if (search->pid != 0) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != search->pid) return TRUE;
+  }
+  if (search->className != nullptr && ClassOf(hwnd) != search->className) return TRUE;
+  if (search->title != nullptr) {
+    std::wstring text;
+    if (!ReadText(hwnd, text) || text != *search->title) return TRUE;
+  }
+  search->found.push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevel(const std::wstring* title, const wchar_t* className, DWORD pid) {
+  TopLevelSearch search{title, className, pid, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// SendInput wants 0..65535 across the primary screen; map to the pixel centre.
+LONG Normalize(LONG pixel, int screenSize) {
+  return static_cast<LONG>((static_cast<int64_t>(pixel) * 65536 + 32768) / screenSize);
+}
+
+// A real click: the pointer moves there and the button goes down and up, so the
+// input takes the path a person's click takes (hit testing, disabled owners).
+// SetCursorPos followed by button events lost the first click on a window that
+// had just appeared; absolute SendInput moves did not.
+bool ClickAt(POINT at, HWND expected, int clicks, uint64_t& sent) {
+  int width = GetSystemMetrics(SM_CXSCREEN);
+  int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT move = {};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = Normalize(at.x, width);
+  move.mi.dy = Normalize(at.y, height);
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  if (SendInput(1, &move, sizeof move) != 1) return Fail("SendInput move failed");
+  POINT cursor = {};
+  for (DWORD waited = 0; waited < 1000; waited += kPollMs) {
+    GetCursorPos(&cursor);
+    if (cursor.x == at.x && cursor.y == at.y) break;
+    Sleep(kPollMs);
+  }
+  if (cursor.x != at.x || cursor.y != at.y) {
+    return Fail("pointer-at " + Signed(cursor.x) + "," + Signed(cursor.y) + " wanted " + Signed(at.x) + "," +
+                Signed(at.y));
+  }
+  HWND hit = WindowFromPoint(at);
+  if (hit != expected) return Fail("covered point " + Signed(at.x) + "," + Signed(at.y) + " shows " + Escape(ClassOf(hit)));
+  std::vector<INPUT> presses;
+  for (int i = 0; i < clicks; ++i) {
+    INPUT press = move;
+    press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    presses.push_back(press);
+    press.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    presses.push_back(press);
+  }
+  sent = Now();
+  if (SendInput(static_cast<UINT>(presses.size()), presses.data(), sizeof(INPUT)) != presses.size()) {
+    return Fail("SendInput buttons failed");
+  }
+  return true;
+}
+
+POINT Centre(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool NeedWindow(const Session& s) {
+  if (s.window == nullptr) return Fail("no window: find-window first");
+  return true;
+}
+
+bool ParseNumber(const wchar_t* arg, DWORD& value) {
+  wchar_t* end = nullptr;
+  unsigned long parsed = std::wcstoul(arg, &end, 10);
+  if (end == arg || *end != 0) return false;
+  value = static_cast<DWORD>(parsed);
+  return true;
+}
+
+bool FindWindowByTitle(Session& s, const std::wstring& title, DWORD timeout) {
+  for (DWORD waited = 0;; waited += kPollMs) {
+    std::vector<HWND> found = TopLevel(&title, nullptr, 0);
+    if (found.size() > 1) return Fail("windows-titled " + Escape(title) + " count=" + Decimal(found.size()));
+    if (found.size() == 1) {
+      s.window = found[0];
+      break;
+    }
+    if (waited >= timeout) return Fail("no window titled " + Escape(title));
+    Sleep(kPollMs);
+  }
+  uint64_t found = Now();
+  GetWindowThreadProcessId(s.window, &s.pid);
+  s.process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, s.pid);
+  if (s.process == nullptr) return Fail("cannot open process " + Decimal(s.pid));
+  // Clicks sent before the program waits for input can land before it is ready.
+  WaitForInputIdle(s.process, timeout);
+  RECT r;
+  GetWindowRect(s.window, &r);
+  Write("window hwnd=" + Hex(reinterpret_cast<uintptr_t>(s.window)) + " pid=" + Decimal(s.pid) + " rect=" + Rect(r) +
+        " found=" + Decimal(found));
+  return true;
+}
+
+bool Dump(const Session& s) {
+  if (!NeedWindow(s)) return false;
+  std::wstring title;
+  if (!ReadText(s.window, title)) return Fail("cannot read window title");
+  RECT outer, client;
+  GetWindowRect(s.window, &outer);
+  GetClientRect(s.window, &client);
+  Write("window title=" + Escape(title) + " class=" + Escape(ClassOf(s.window)) + " rect=" + Rect(outer) +
+        " client=" + Signed(client.right) + "x" + Signed(client.bottom) + " enabled=" +
+        Decimal(IsWindowEnabled(s.window) ? 1 : 0));
+  for (HWND child : Children(s.window)) {
+    std::wstring text;
+    if (!ReadText(child, text)) return Fail("cannot read a child's text");
+    Write("child class=" + Escape(ClassOf(child)) + " id=" + Decimal(static_cast<uint32_t>(GetDlgCtrlID(child))) +
+          " text=" + Escape(text) + " rect=" + Rect(ChildRect(child)) + " visible=" +
+          Decimal(IsWindowVisible(child) ? 1 : 0) + " enabled=" + Decimal(IsWindowEnabled(child) ? 1 : 0));
+  }
+  return true;
+}
+
+bool ChildByText(const Session& s, const std::wstring& caption, HWND& child) {
+  child = nullptr;
+  for (HWND candidate : Children(s.window)) {
+    std::wstring text;
+    if (!ReadText(candidate, text) || text != caption) continue;
+    if (child != nullptr) return Fail("two controls read " + Escape(caption));
+    child = candidate;
+  }
+  if (child == nullptr) return Fail("no control reads " + Escape(caption));
+  return true;
+}
+
+bool Click(const Session& s, const std::wstring& caption, int clicks) {
+  HWND control;
+  if (!NeedWindow(s) || !ChildByText(s, caption, control)) return false;
+  POINT at = Centre(control);
+  uint64_t sent = 0;
+  if (!ClickAt(at, control, clicks, sent)) return false;
+  Write(std::string(clicks == 1 ? "click" : "double-click") + " text=" + Escape(caption) + " at=" + Signed(at.x) + "," +
+        Signed(at.y) + " sent=" + Decimal(sent));
+  return true;
+}
+
+// BM_CLICK must be posted: sent, it would block until the handler's modal box closes.
+bool PostClick(const Session& s, const std::wstring& caption) {
+  HWND control;
+  if (!NeedWindow(s) || !ChildByText(s, caption, control)) return false;
+  uint64_t sent = Now();
+  if (!PostMessageW(control, BM_CLICK, 0, 0)) return Fail("PostMessage BM_CLICK failed");
+  Write("post-click text=" + Escape(caption) + " sent=" + Decimal(sent));
+  return true;
+}
+
+std::string BoxLine(const Session& s, HWND box, const std::wstring& title, const std::wstring& text, uint64_t found) {
+  size_t buttons = 0;
+  for (HWND child : Children(box)) {
+    if (ClassOf(child) == L"Button" && IsWindowVisible(child)) ++buttons;
+  }
+  HWND owner = GetWindow(box, GW_OWNER);
+  return "box hwnd=" + Hex(reinterpret_cast<uintptr_t>(box)) + " title=" + Escape(title) + " text=" + Escape(text) +
+         " buttons=" + Decimal(buttons) + " owned-by-window=" + Decimal(owner == s.window ? 1 : 0) +
+         " window-enabled=" + Decimal(IsWindowEnabled(s.window) ? 1 : 0) + " found=" + Decimal(found);
+}
+
+// A message box is a visible top-level #32770 of the launcher's process; its
+// text is the static control 0xFFFF and may arrive a moment after the box.
+bool WaitBox(Session& s, DWORD timeout) {
+  if (!NeedWindow(s)) return false;
+  HWND box = nullptr;
+  uint64_t found = 0;
+  DWORD waited = 0;
+  for (;; waited += kPollMs) {
+    std::vector<HWND> boxes = TopLevel(nullptr, L"#32770", s.pid);
+    if (boxes.size() > 1) return Fail("boxes-open count=" + Decimal(boxes.size()));
+    if (boxes.size() == 1) {
+      box = boxes[0];
+      found = Now();
+      break;
+    }
+    if (waited >= timeout) return Fail("no message box within " + Decimal(timeout) + " ms");
+    Sleep(kPollMs);
+  }
+  std::wstring text, title;
+  for (;; waited += kPollMs) {
+    HWND label = GetDlgItem(box, kMessageBoxTextId);
+    if (label != nullptr && ReadText(label, text) && !text.empty()) break;
+    if (waited >= timeout) return Fail("message box shows no text");
+    Sleep(kPollMs);
+  }
+  if (!ReadText(box, title)) return Fail("cannot read message box title");
+  s.box = box;
+  Write(BoxLine(s, box, title, text, found));
+  return true;
+}
+
+// Holds for ms and fails if a message box of the launcher shows meanwhile.
+bool NoBox(const Session& s, DWORD ms) {
+  if (!NeedWindow(s)) return false;
+  for (DWORD waited = 0;; waited += kPollMs) {
+    if (!TopLevel(nullptr, L"#32770", s.pid).empty()) return Fail("a message box is open");
+    if (waited >= ms) break;
+    Sleep(kPollMs);
+  }
+  Write("no-box ms=" + Decimal(ms));
+  return true;
+}
+
+bool WaitUntilGone(HWND hwnd, DWORD timeout) {
+  for (DWORD waited = 0; IsWindow(hwnd) && IsWindowVisible(hwnd); waited += kPollMs) {
+    if (waited >= timeout) return false;
+    Sleep(kPollMs);
+  }
+  return true;
+}
+
+// Presses the box's one button as a person would; if something covers it, the
+// box is answered with IDOK the way its button would.
+bool CloseBox(Session& s) {
+  if (s.box == nullptr && !WaitBox(s, 0)) return false;
+  HWND button = nullptr;
+  for (HWND child : Children(s.box)) {
+    if (ClassOf(child) == L"Button" && IsWindowVisible(child)) button = child;
+  }
+  std::string method = "click";
+  uint64_t pressed = 0;
+  if (button == nullptr || !ClickAt(Centre(button), button, 1, pressed)) {
+    method = "post-idok";
+    pressed = Now();
+    PostMessageW(s.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  if (!WaitUntilGone(s.box, 5000)) return Fail("message box still open");
+  uint64_t closed = Now();
+  s.box = nullptr;
+  Write("close-box method=" + method + " pressed=" + Decimal(pressed) + " closed=" + Decimal(closed));
+  return true;
+}
+
+// Closes the window from its title bar: a real click on the close button the
+// window manager drew, or else the SC_CLOSE that such a click sends.
+bool CloseWindow(const Session& s) {
+  if (!NeedWindow(s)) return false;
+  RECT r;
+  GetWindowRect(s.window, &r);
+  int captionBottom = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
+  POINT closeAt = {-1, -1};
+  for (LONG y = r.top + 2; y < captionBottom && closeAt.x < 0; y += 2) {
+    for (LONG x = r.right - 2; x > r.right - 60 && closeAt.x < 0; x -= 2) {
+      DWORD_PTR hit = 0;
+      if (SendMessageTimeoutW(s.window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kMessageTimeoutMs, &hit) &&
+          hit == HTCLOSE) {
+        closeAt = POINT{x, y};
+      }
+    }
+  }
+  uint64_t sent = 0;
+  std::string method = "click";
+  if (closeAt.x < 0 || !ClickAt(closeAt, s.window, 1, sent)) {
+    method = "post-sc-close";
+    sent = Now();
+    if (!PostMessageW(s.window, WM_SYSCOMMAND, SC_CLOSE, 0)) return Fail("PostMessage SC_CLOSE failed");
+  }
+  Write("close-window method=" + method + " sent=" + Decimal(sent));
+  return true;
+}
+
+bool WaitGone(const Session& s, DWORD timeout) {
+  if (!NeedWindow(s)) return false;
+  if (!WaitUntilGone(s.window, timeout)) return Fail("window still shown");
+  Write("window-gone at=" + Decimal(Now()));
+  return true;
+}
+
+bool WaitExit(const Session& s, DWORD timeout) {
+  if (!NeedWindow(s)) return false;
+  if (WaitForSingleObject(s.process, timeout) != WAIT_OBJECT_0) return Fail("process still running");
+  DWORD code = 0;
+  GetExitCodeProcess(s.process, &code);
+  Write("exit code=" + Decimal(code) + " at=" + Decimal(Now()));
+  return true;
+}
+
+// Place for the proof that the launcher's buttons come from comctl32 version 6
+// through its activation context; the way to prove it is still being worked out.
+bool CheckComctl6(const Session& s) {
+  if (!NeedWindow(s)) return false;
+  return Fail("check-comctl6 has no check yet");
+}
+
+void Usage() {
+  Write(
+      "usage: ui_driver COMMAND [ARGS]...\n"
+      "  find-window TITLE TIMEOUT_MS   dump   click CAPTION   double-click CAPTION\n"
+      "  post-click CAPTION   wait-box TIMEOUT_MS   no-box MS   close-box\n"
+      "  close-window   wait-gone TIMEOUT_MS   wait-exit TIMEOUT_MS   now   check-comctl6\n"
+      "texts as \\uXXXX escapes; times in 100 ns units since 1601");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  Session s;
+  int i = 1;
+  if (argc < 2) {
+    Usage();
+    return 2;
+  }
+  // Each command takes a fixed number of arguments; read them or stop with usage.
+  auto Text = [&](std::wstring& out) { return i < argc && Unescape(argv[i++], out); };
+  auto Number = [&](DWORD& out) { return i < argc && ParseNumber(argv[i++], out); };
+  while (i < argc) {
+    std::wstring command = argv[i++];
+    std::wstring text;
+    DWORD number = 0;
+    bool ok;
+    if (command == L"find-window") {
+      if (!Text(text) || !Number(number)) break;
+      ok = FindWindowByTitle(s, text, number);
+    } else if (command == L"dump") {
+      ok = Dump(s);
+    } else if (command == L"click" || command == L"double-click") {
+      if (!Text(text)) break;
+      ok = Click(s, text, command == L"click" ? 1 : 2);
+    } else if (command == L"post-click") {
+      if (!Text(text)) break;
+      ok = PostClick(s, text);
+    } else if (command == L"wait-box") {
+      if (!Number(number)) break;
+      ok = WaitBox(s, number);
+    } else if (command == L"no-box") {
+      if (!Number(number)) break;
+      ok = NoBox(s, number);
+    } else if (command == L"close-box") {
+      ok = CloseBox(s);
+    } else if (command == L"close-window") {
+      ok = CloseWindow(s);
+    } else if (command == L"wait-gone") {
+      if (!Number(number)) break;
+      ok = WaitGone(s, number);
+    } else if (command == L"wait-exit") {
+      if (!Number(number)) break;
+      ok = WaitExit(s, number);
+    } else if (command == L"now") {
+      Write("now=" + Decimal(Now()));
+      ok = true;
+    } else if (command == L"check-comctl6") {
+      ok = CheckComctl6(s);
+    } else {
+      Write("error unknown command " + Escape(command));
+      Usage();
+      return 2;
+    }
+    if (!ok) return 1;
+    if (i == argc) return 0;
+  }
+  Write("error missing or bad argument");
+  Usage();
+  return 2;
+}
