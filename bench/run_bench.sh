@@ -106,7 +106,7 @@ wait_for_line() {
   local deadline=$(($(now_us) + $3 * 1000000))
   until grep -q "$2" "$1" 2>/dev/null; do
     (($(now_us) < deadline)) || return 1
-    sleep 0.01
+    sleep 0.005
   done
 }
 
@@ -119,9 +119,17 @@ one_run() {
   : >"$out"
   # The driver is up and polling before the program starts, and this shell
   # only waits for it: nothing of ours runs while the program comes up.
-  (now_us >"$work/driver.started"; exec wine "$driver" now find-window "$title" 20000 >"$out" 2>"$work/driver.err") &
+  local driver_started
+  driver_started=$(now_us)
+  (exec wine "$driver" find-window "$title" 20000 >"$out" 2>"$work/driver.err") &
   local driver_pid=$!
-  wait_for_line "$out" '^now=' 20 || { echo "bench: the driver did not start" >&2; return 1; }
+  # Wine maps its display driver as the driver's user32 starts, just before
+  # its main function (seen here: 10 ms before its first line of output); its
+  # first look for the window follows at once.
+  wait_for_line "/proc/$driver_pid/maps" 'winex11' 20 || { echo "bench: the driver did not start" >&2; return 1; }
+  local driver_ready
+  driver_ready=$(now_us)
+  sleep 0.05
   (now_us >"$started"; exec wine "$exe" >"$work/program.out" 2>&1) &
   local program_pid=$!
   if ! wait "$driver_pid"; then
@@ -142,11 +150,9 @@ one_run() {
     return 1
   fi
   wait "$program_pid" || { echo "bench: $exe did not end with 0" >&2; return 1; }
-  local found driver_now
+  local found
   found=$(sed -n 's/^window .* found=\([0-9]*\).*/\1/p' "$out")
-  driver_now=$(sed -n 's/^now=\([0-9]*\).*/\1/p' "$out")
-  echo "$(($(filetime_us "$found") - $(cat "$started"))) ${peak:--}" \
-    "$(($(filetime_us "$driver_now") - $(cat "$work/driver.started")))"
+  echo "$(($(filetime_us "$found") - $(cat "$started"))) ${peak:--} $((driver_ready - driver_started))"
 }
 
 # --- start-to-window, alternating ---------------------------------------------
@@ -170,24 +176,34 @@ done
 # --- the record load benchmark, in its own optimised build without sanitizers ---
 
 load_json="$work/record_load.json"
+load_note="no record_load_bench target in the native build: not measured"
 rm -f "$load_json"
 bench_native="$build/bench-native"
-cmake -S "$root" -B "$bench_native" -DLAUNCHER_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >"$work/bench-native.log" 2>&1
-targets=$(cmake --build "$bench_native" --target help 2>/dev/null || true)
+targets=""
+if cmake -S "$root" -B "$bench_native" -DLAUNCHER_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release \
+    >"$work/bench-native.log" 2>&1; then
+  targets=$(cmake --build "$bench_native" --target help 2>/dev/null || true)
+else
+  load_note="the native benchmark build did not configure: see $work/bench-native.log"
+fi
 if grep -qw record_load_bench <<<"$targets"; then
-  cmake --build "$bench_native" -j "$(nproc)" --target record_load_bench >>"$work/bench-native.log" 2>&1
-  load_bench=$(find "$bench_native" -type f -name record_load_bench -perm -u+x | head -n 1)
-  "$load_bench" --benchmark_format=json --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    >"$load_json" 2>"$work/record_load.err"
+  if cmake --build "$bench_native" -j "$(nproc)" --target record_load_bench >>"$work/bench-native.log" 2>&1; then
+    load_bench=$(find "$bench_native" -type f -name record_load_bench -perm -u+x | head -n 1)
+    "$load_bench" --benchmark_format=json --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+      >"$load_json" 2>"$work/record_load.err" ||
+      { load_note="record_load_bench failed: see $work/record_load.err"; rm -f "$load_json"; }
+  else
+    load_note="record_load_bench did not build: see $work/bench-native.log"
+  fi
 fi
 
 # --- report -------------------------------------------------------------------
 
-"$python" - "$runs" "$launcher32" "$reference32" "$record" "$load_json" <<'EOF'
+"$python" - "$runs" "$launcher32" "$reference32" "$record" "$load_json" "$load_note" <<'EOF'
 import json, os, statistics, sys
 import pefile
 
-runs_path, launcher32, reference32, record_path, load_json = sys.argv[1:6]
+runs_path, launcher32, reference32, record_path, load_json, load_note = sys.argv[1:7]
 
 def quartiles(values):
     q = statistics.quantiles(values, n=4, method="inclusive")
@@ -214,7 +230,8 @@ ratios = [runs["launcher"][p] / runs["reference"][p] for p in pairs]
 low, high = quartiles(ratios)
 ratio = statistics.median(ratios)
 print(f"ratio launcher/reference, median of {len(ratios)} pairs: {ratio:.3f}  (IQR {low:.3f}-{high:.3f})")
-print(f"(wine's own start of a console program, the driver's, for scale: median {statistics.median(driver_start):.1f} ms)")
+print(f"(wine's own start of a console program, the driver's up to its main, for scale: "
+      f"median {statistics.median(driver_start):.1f} ms)")
 
 print("\n== peak memory (VmHWM of the Linux process that runs the exe, read while its window is shown)")
 for name in ("launcher", "reference"):
@@ -262,7 +279,7 @@ if os.path.exists(load_json) and os.path.getsize(load_json) > 0:
     else:
         print("cannot tell the 4x icon's benchmark from the real one's by name")
 else:
-    print("no record_load_bench target in the native build: not measured")
+    print(load_note)
 
 print("\n== figures against their limits")
 def verdict(ok):
