@@ -186,7 +186,9 @@ starts_of() {  # path
     "$CASE_DIR/started.log"
 }
 start_count() { starts_of "$1" | grep -c . ; }
-log_count() { [ -f "$CASE_DIR/started.log" ] && grep -c . "$CASE_DIR/started.log" || echo 0; }
+log_count() {
+  if [ -f "$CASE_DIR/started.log" ]; then grep -c . "$CASE_DIR/started.log"; else echo 0; fi
+}
 
 wait_started() {  # path timeout-s: until path shows in the log
   local deadline=$(($(now_ms) + $2 * 1000))

@@ -199,7 +199,7 @@ LONG Normalize(LONG pixel, int screenSize) {
 // input takes the path a person's click takes (hit testing, disabled owners).
 // SetCursorPos followed by button events lost the first click on a window that
 // had just appeared; absolute SendInput moves did not.
-bool ClickAt(POINT at, HWND expected, int clicks, uint64_t& sent) {
+bool ClickAt(POINT at, HWND expected, int clicks, uint64_t& sent, std::string& why) {
   int width = GetSystemMetrics(SM_CXSCREEN);
   int height = GetSystemMetrics(SM_CYSCREEN);
   INPUT move = {};
@@ -207,7 +207,10 @@ bool ClickAt(POINT at, HWND expected, int clicks, uint64_t& sent) {
   move.mi.dx = Normalize(at.x, width);
   move.mi.dy = Normalize(at.y, height);
   move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  if (SendInput(1, &move, sizeof move) != 1) return Fail("SendInput move failed");
+  if (SendInput(1, &move, sizeof move) != 1) {
+    why = "SendInput-move-failed";
+    return false;
+  }
   POINT cursor = {};
   for (DWORD waited = 0; waited < 1000; waited += kPollMs) {
     GetCursorPos(&cursor);
@@ -215,22 +218,28 @@ bool ClickAt(POINT at, HWND expected, int clicks, uint64_t& sent) {
     Sleep(kPollMs);
   }
   if (cursor.x != at.x || cursor.y != at.y) {
-    return Fail("pointer-at " + Signed(cursor.x) + "," + Signed(cursor.y) + " wanted " + Signed(at.x) + "," +
-                Signed(at.y));
+    why = "pointer-at-" + Signed(cursor.x) + "," + Signed(cursor.y) + "-not-" + Signed(at.x) + "," + Signed(at.y);
+    return false;
   }
   HWND hit = WindowFromPoint(at);
-  if (hit != expected) return Fail("covered point " + Signed(at.x) + "," + Signed(at.y) + " shows " + Escape(ClassOf(hit)));
+  if (hit != expected) {
+    why = "point-" + Signed(at.x) + "," + Signed(at.y) + "-shows-" + Escape(ClassOf(hit));
+    return false;
+  }
+  // Each button event carries the position too: under load a late pointer
+  // motion from the X server can move wine's cursor after our move.
   std::vector<INPUT> presses;
   for (int i = 0; i < clicks; ++i) {
     INPUT press = move;
-    press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    press.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
     presses.push_back(press);
-    press.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    press.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
     presses.push_back(press);
   }
   sent = Now();
   if (SendInput(static_cast<UINT>(presses.size()), presses.data(), sizeof(INPUT)) != presses.size()) {
-    return Fail("SendInput buttons failed");
+    why = "SendInput-buttons-failed";
+    return false;
   }
   return true;
 }
@@ -315,7 +324,8 @@ bool Click(const Session& s, const std::wstring& caption, int clicks) {
   if (!NeedWindow(s) || !ChildByText(s, caption, control)) return false;
   POINT at = Centre(control);
   uint64_t sent = 0;
-  if (!ClickAt(at, control, clicks, sent)) return false;
+  std::string why;
+  if (!ClickAt(at, control, clicks, sent, why)) return Fail("click " + why);
   Write(std::string(clicks == 1 ? "click" : "double-click") + " text=" + Escape(caption) + " at=" + Signed(at.x) + "," +
         Signed(at.y) + " sent=" + Decimal(sent));
   return true;
@@ -373,16 +383,23 @@ bool WaitBox(Session& s, DWORD timeout) {
   return true;
 }
 
-// Holds for ms and fails if a message box of the launcher shows meanwhile.
-bool NoBox(const Session& s, DWORD ms) {
-  if (!NeedWindow(s)) return false;
-  for (DWORD waited = 0;; waited += kPollMs) {
-    if (!TopLevel(nullptr, L"#32770", s.pid).empty()) return Fail("a message box is open");
-    if (waited >= ms) break;
-    Sleep(kPollMs);
-  }
-  Write("no-box ms=" + Decimal(ms));
-  return true;
+std::string Describe(HWND hwnd) {
+  if (hwnd == nullptr) return "none";
+  std::wstring text;
+  ReadText(hwnd, text);
+  return Escape(ClassOf(hwnd)) + ":" + Escape(text);
+}
+
+// Which windows of the box's thread hold the input: when a click goes nowhere,
+// a capture or focus held elsewhere is the usual reason.
+std::string InputState(HWND box) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info)) return "thread-state-unknown";
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  return "pointer=" + Signed(cursor.x) + "," + Signed(cursor.y) + " capture=" + Describe(info.hwndCapture) + " active=" + Describe(info.hwndActive) +
+         " focus=" + Describe(info.hwndFocus) + " foreground=" + Describe(GetForegroundWindow());
 }
 
 bool WaitUntilGone(HWND hwnd, DWORD timeout) {
@@ -402,21 +419,22 @@ bool CloseBox(Session& s) {
     if (ClassOf(child) == L"Button" && IsWindowVisible(child)) button = child;
   }
   std::string method = "click";
+  std::string why = "no-button";
   uint64_t pressed = 0;
-  if (button == nullptr || !ClickAt(Centre(button), button, 1, pressed)) {
-    method = "post-idok";
+  if (button == nullptr || !ClickAt(Centre(button), button, 1, pressed, why)) {
+    method = "post-idok(" + why + ")";
     pressed = Now();
     PostMessageW(s.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   }
-  if (!WaitUntilGone(s.box, 5000)) return Fail("message box still open");
+  if (!WaitUntilGone(s.box, 5000)) return Fail("message box still open after " + method + " " + InputState(s.box));
   uint64_t closed = Now();
   s.box = nullptr;
   Write("close-box method=" + method + " pressed=" + Decimal(pressed) + " closed=" + Decimal(closed));
   return true;
 }
 
-// Closes the window from its title bar: a real click on the close button the
-// window manager drew, or else the SC_CLOSE that such a click sends.
+// Closes the window from its title bar: a real click on the close button its
+// title bar shows, or else the SC_CLOSE that such a click sends.
 bool CloseWindow(const Session& s) {
   if (!NeedWindow(s)) return false;
   RECT r;
@@ -434,8 +452,9 @@ bool CloseWindow(const Session& s) {
   }
   uint64_t sent = 0;
   std::string method = "click";
-  if (closeAt.x < 0 || !ClickAt(closeAt, s.window, 1, sent)) {
-    method = "post-sc-close";
+  std::string why = "no-close-button";
+  if (closeAt.x < 0 || !ClickAt(closeAt, s.window, 1, sent, why)) {
+    method = "post-sc-close(" + why + ")";
     sent = Now();
     if (!PostMessageW(s.window, WM_SYSCOMMAND, SC_CLOSE, 0)) return Fail("PostMessage SC_CLOSE failed");
   }
@@ -470,8 +489,8 @@ void Usage() {
   Write(
       "usage: ui_driver COMMAND [ARGS]...\n"
       "  find-window TITLE TIMEOUT_MS   dump   click CAPTION   double-click CAPTION\n"
-      "  post-click CAPTION   wait-box TIMEOUT_MS   no-box MS   close-box\n"
-      "  close-window   wait-gone TIMEOUT_MS   wait-exit TIMEOUT_MS   now   check-comctl6\n"
+      "  post-click CAPTION   wait-box TIMEOUT_MS   close-box   close-window\n"
+      "  wait-gone TIMEOUT_MS   wait-exit TIMEOUT_MS   check-comctl6\n"
       "texts as \\uXXXX escapes; times in 100 ns units since 1601");
 }
 
@@ -506,9 +525,6 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"wait-box") {
       if (!Number(number)) break;
       ok = WaitBox(s, number);
-    } else if (command == L"no-box") {
-      if (!Number(number)) break;
-      ok = NoBox(s, number);
     } else if (command == L"close-box") {
       ok = CloseBox(s);
     } else if (command == L"close-window") {
@@ -519,9 +535,6 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"wait-exit") {
       if (!Number(number)) break;
       ok = WaitExit(s, number);
-    } else if (command == L"now") {
-      Write("now=" + Decimal(Now()));
-      ok = true;
     } else if (command == L"check-comctl6") {
       ok = CheckComctl6(s);
     } else {
