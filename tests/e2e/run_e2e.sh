@@ -247,7 +247,8 @@ close_notice_and_expect_companion() {  # game-dir
 
 # --- cases ---------------------------------------------------------------------
 
-# The window as a person sees it under LANG=C; closing it starts nothing.
+# The window as a person sees it under LANG=C, its buttons from common controls 6;
+# closing it starts nothing.
 case_window() {
   local game="$CASE_DIR/game"
   make_game "$game"
@@ -270,6 +271,8 @@ $LABEL 32,16,136x40 -
 $NORMAL 24,72,72x32 Button
 $HARD 136,72,72x32 Button
 EOF
+  # The manifest binds the common controls 6 to the whole process.
+  drv find-window "$TITLE" 2000 check-comctl6 || fail "buttons are not common controls 6"
   /usr/bin/import -window root "$WORK/startup_window.png" >>"$DETAIL" 2>&1 || fail "screenshot failed"
   drv find-window "$TITLE" 2000 close-window wait-gone 5000 wait-exit 5000 || return 1
   expect_eq "driver sees exit code" "$(field exit code)" 0

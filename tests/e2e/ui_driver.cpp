@@ -18,6 +18,7 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <cwchar>
@@ -478,11 +479,30 @@ bool WaitExit(const Session& s, DWORD timeout) {
   return true;
 }
 
-// Place for the proof that the launcher's buttons come from comctl32 version 6
-// through its activation context; the way to prove it is still being worked out.
+// Proves that the launcher's buttons come from comctl32 version 6, bound
+// through its manifest: only version 6 buttons answer BCM_GETIDEALSIZE (with
+// the size they would like), and the answer is written into a SIZE that must
+// lie in the launcher's own memory. A program without the manifest leaves the
+// SIZE untouched and answers 0.
 bool CheckComctl6(const Session& s) {
   if (!NeedWindow(s)) return false;
-  return Fail("check-comctl6 has no check yet");
+  HWND button = FindWindowExW(s.window, nullptr, L"Button", nullptr);
+  if (button == nullptr) return Fail("no button in the window");
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, s.pid);
+  if (process == nullptr) return Fail("cannot open the launcher's memory");
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(SIZE), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  SIZE ideal{-1, -1};
+  DWORD_PTR answer = 0;
+  bool asked = remote != nullptr && WriteProcessMemory(process, remote, &ideal, sizeof ideal, nullptr) &&
+               SendMessageTimeoutW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(remote),
+                                   SMTO_ABORTIFHUNG, kMessageTimeoutMs, &answer) != 0 &&
+               ReadProcessMemory(process, remote, &ideal, sizeof ideal, nullptr);
+  if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (!asked) return Fail("cannot ask the button for its ideal size");
+  Write("comctl6 answer=" + Decimal(answer) + " ideal=" + Signed(ideal.cx) + "x" + Signed(ideal.cy));
+  if (answer == 0 || ideal.cx <= 0 || ideal.cy <= 0) return Fail("the button is not a common controls 6 button");
+  return true;
 }
 
 void Usage() {
