@@ -12,7 +12,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 xvfb xauth x11-utils xdotool imagemagick icoutils
-  python3 python3-pefile fonts-wqy-microhei
+  python3 python3-pefile fonts-wqy-microhei fonts-wine
 )
 
 install_packages() {
@@ -56,7 +56,8 @@ case "${1:-}" in
   run)
     install_packages
     build_all
-    bash "$root/tools/run_demo.sh" "$build/win64/launcher/launcher.exe" "$build/win64/tests/e2e/stub_program.exe" "$build/demo"
+    bash "$root/tools/run_demo.sh" "$build/win64/launcher/launcher.exe" "$build/win64/tests/e2e/stub_program.exe" \
+      "$build/win64/tests/e2e/ui_driver.exe" "$build/demo"
     ;;
   test)
     install_packages

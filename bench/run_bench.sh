@@ -31,57 +31,11 @@ mkdir -p "$work"
 
 # --- wine: one display, one prefix and one wineserver for every run ---------
 
-display=""
-for n in $(seq 93 140); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-    display=":$n"
-    break
-  fi
-done
-[[ -n $display ]] || { echo "bench: no free X display between :93 and :140" >&2; exit 1; }
-
-export DISPLAY=$display
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$root/tools/wine_session.sh"
+trap wine_session_stop EXIT
 export LANG=C.UTF-8
-
-xvfb_pid=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -e /tmp/.X11-unix/X${display#:} ]] && break
-  sleep 0.05
-done
-
-if [[ ! -f $WINEPREFIX/bench-ready ]]; then
-  echo "preparing a wine prefix in $WINEPREFIX"
-  rm -rf "$WINEPREFIX"
-  wineboot -i >"$work/wineboot.log" 2>&1
-  # Wine's own desktop gives the windows a frame and a close button without a
-  # window manager; the crash dialog would be one more window to wait behind.
-  cat >"$work/prefix.reg" <<'EOF'
-REGEDIT4
-
-[HKEY_CURRENT_USER\Software\Wine\WineDbg]
-"ShowCrashDialog"=dword:00000000
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer]
-"Desktop"="Default"
-
-[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"Default"="1024x768"
-EOF
-  wine regedit /S "$work/prefix.reg"
-  wineserver -w
-  touch "$WINEPREFIX/bench-ready"
-fi
+[[ -f $work/prefix/.session-ready ]] || echo "preparing a wine prefix in $work/prefix"
+wine_session_start "$work"
 # A persistent server keeps the desktop and the system processes up between
 # runs, so every run starts the program and nothing else.
 wineserver -k >/dev/null 2>&1 || true

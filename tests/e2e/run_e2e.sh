@@ -48,66 +48,11 @@ mkdir -p "$WORK/cases"
 DETAIL="$WORK/e2e.log"
 : >"$DETAIL"
 
-XVFB_PID=
-cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
-}
-trap cleanup EXIT
-
-# --- display: our own Xvfb on a free number, with a cookie of its own --------
-export XAUTHORITY="$WORK/xauthority"
-start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    : >"$XAUTHORITY"
-    xauth -q add ":$n" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -auth "$XAUTHORITY" >>"$DETAIL" 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=
-  done
-  return 1
-}
+# --- display and wine prefix: one of each per run -----------------------------
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine_session.sh"
+trap wine_session_stop EXIT
 START=$(date +%s)
-start_xvfb || { echo "cannot start Xvfb" >&2; exit 1; }
-
-# --- wine prefix: one per run ------------------------------------------------
-export WINEPREFIX="$WORK/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-LANG=C wineboot -i >>"$DETAIL" 2>&1
-wineserver -w
-# No crash dialog: a crashing program must end, not wait for a click. Wine's
-# own virtual desktop: without a window manager, hiding a message box stalls
-# about 2 s, and windows get no title bar to close them by.
-{
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
-  # Only for the screenshot: under LANG=C the UI fonts carry no Chinese glyphs.
-  for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f
-  done
-} >>"$DETAIL" 2>&1
-for font in /usr/share/fonts/truetype/wqy/wqy-microhei.ttc; do
-  [ -f "$font" ] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
-done
-wineserver -w
+wine_session_start "$WORK" || exit 1
 echo "prefix ready in $(($(date +%s) - START)) s" >>"$DETAIL"
 
 # --- helpers -------------------------------------------------------------------
