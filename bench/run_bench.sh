@@ -111,7 +111,7 @@ one_run() {
 
 # --- start-to-window, alternating ---------------------------------------------
 
-echo "start-to-window: $pairs pairs under wine64 on $display (first pair unrecorded, to warm caches)"
+echo "start-to-window: $pairs pairs under wine64 on $DISPLAY (first pair unrecorded, to warm caches)"
 runs="$work/runs.tsv"
 : >"$runs"
 one_run "$launcher64" >/dev/null || exit 1

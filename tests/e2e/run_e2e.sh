@@ -173,6 +173,16 @@ expect_notice() {  # game-path or "" when the game is missing
 }
 
 # Holds the notice open, then closes it and checks the companion came after.
+# Closes the window from its title bar: exit code 0, and nothing started.
+close_window_and_expect_nothing_started() {
+  drv find-window "$TITLE" 2000 close-window wait-gone 5000 wait-exit 5000 || return 1
+  expect_eq "driver sees exit code" "$(field exit code)" 0
+  wait_launcher 10 || return 1
+  expect_eq "launcher exit status" "$LAUNCHER_RC" 0
+  sleep "$SETTLE"
+  expect_log_lines 0
+}
+
 close_notice_and_expect_companion() {  # game-dir
   sleep "$HOLD"
   expect_started "$1/drm/common/Open_normal.exe" 0 || return 1
@@ -219,12 +229,7 @@ EOF
   # The manifest binds the common controls 6 to the whole process.
   drv find-window "$TITLE" 2000 check-comctl6 || fail "buttons are not common controls 6"
   /usr/bin/import -window root "$WORK/startup_window.png" >>"$DETAIL" 2>&1 || fail "screenshot failed"
-  drv find-window "$TITLE" 2000 close-window wait-gone 5000 wait-exit 5000 || return 1
-  expect_eq "driver sees exit code" "$(field exit code)" 0
-  wait_launcher 10 || return 1
-  expect_eq "launcher exit status" "$LAUNCHER_RC" 0
-  sleep "$SETTLE"
-  expect_log_lines 0
+  close_window_and_expect_nothing_started
 }
 
 # Game, then notice; the companion only once the notice is closed; exit 0.
@@ -319,12 +324,7 @@ case_hard_notice() {
   done
   sleep "$SETTLE"
   expect_log_lines 0
-  drv find-window "$TITLE" 2000 close-window wait-gone 5000 wait-exit 5000 || return 1
-  expect_eq "driver sees exit code" "$(field exit code)" 0
-  wait_launcher 10 || return 1
-  expect_eq "launcher exit status" "$LAUNCHER_RC" 0
-  sleep "$SETTLE"
-  expect_log_lines 0
+  close_window_and_expect_nothing_started
 }
 
 # --- runner --------------------------------------------------------------------
