@@ -11,7 +11,7 @@ jobs=$(nproc)
 packages=(
   cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick icoutils
+  wine wine64 xvfb xauth x11-utils imagemagick icoutils
   python3 python3-pefile fonts-wqy-microhei fonts-wine
 )
 
