@@ -17,10 +17,11 @@ reference64="$builds/win64/bench/reference/reference_window.exe"
 launcher32="$builds/win32/launcher/launcher.exe"
 reference32="$builds/win32/bench/reference/reference_window.exe"
 record="$builds/native/startup_window.rec"
+driver="$builds/win64/tests/e2e/ui_driver.exe"
 # 启动游戏, the title both windows carry, as the UI driver takes texts.
 title='\u542f\u52a8\u6e38\u620f'
 
-for file in "$launcher64" "$reference64" "$launcher32" "$reference32" "$record"; do
+for file in "$launcher64" "$reference64" "$launcher32" "$reference32" "$record" "$driver"; do
   if [[ ! -f $file ]]; then
     echo "bench: $file is missing; build first (the reference comes from bench/reference)" >&2
     exit 1
@@ -41,15 +42,6 @@ wine_session_start "$work"
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
-
-driver="$builds/win64/tests/e2e/ui_driver.exe"
-if [[ ! -f $driver ]]; then
-  driver="$build/bench-driver/ui_driver.exe"
-  if [[ ! -f $driver || $root/tests/e2e/ui_driver.cpp -nt $driver ]]; then
-    mkdir -p "$build/bench-driver"
-    x86_64-w64-mingw32-g++ -O2 -municode -static -o "$driver" "$root/tests/e2e/ui_driver.cpp"
-  fi
-fi
 
 # --- one run: start the program with the driver already watching -------------
 

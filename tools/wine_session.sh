@@ -13,7 +13,7 @@
 WINE_SESSION_XVFB_PID=
 
 wine_session_start() {
-  local work=$1 n i
+  local work=$1
   mkdir -p "$work"
   local log="$work/session.log"
   [ "${2:-}" = use-display ] || wine_session_xvfb "$work" "$log" || return 1
