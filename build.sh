@@ -25,6 +25,7 @@ install_packages() {
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
+  bash "$root/tools/setup_wine32.sh"
 }
 
 build_native() {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Lets wine run 32-bit programs on machines whose kernel refuses i386 code:
+# Debian's own wine32 runs, with its i386 preloader started under user-mode
+# qemu. Only apt-get and dpkg; safe to run again (it does nothing then).
+#
+# What was measured: qemu 7.2 (bookworm's qemu-user-static) crashed programs
+# with four or more threads; qemu 10 from bookworm-backports runs them. That
+# qemu is only unpacked into a folder of its own (its binary is static), so
+# the machine's apt set-up gains no backports source.
+#
+# Afterwards every program, 32- or 64-bit, starts as /usr/lib/wine/wine64
+# PROGRAM: the plain `wine` script now picks the i386 loader and fails.
+set -euo pipefail
+
+preloader=/usr/lib/wine/wine-preloader
+qemu_dir=/usr/local/lib/wine32-qemu
+qemu="$qemu_dir/usr/bin/qemu-i386"
+marker="# wine32 under qemu-i386"
+
+if [[ -x $qemu ]] && grep -qs "$marker" "$preloader" && [[ -f /usr/lib/wine/wine-preloader.static ]] &&
+  dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+  exit 0
+fi
+
+apt_quiet() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  apt_quiet update
+fi
+apt_quiet install --no-install-recommends wine wine64 wine32:i386
+
+# The i386 preloader is an i386 file the kernel refuses: move it aside for good
+# (a later wine32 upgrade keeps writing to the diverted name, not over ours).
+if ! dpkg-divert --list "$preloader" | grep -q wine-preloader.distrib; then
+  dpkg-divert --add --rename --divert "$preloader.distrib" "$preloader"
+fi
+apt_quiet install --no-install-recommends wine32-preloader:i386
+
+# qemu 10 from the backports suite of the same mirror the machine already uses.
+if [[ ! -x $qemu ]]; then
+  mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
+    awk '$2 == "bookworm" { print $1; exit }')
+  [[ -n $mirror ]] || { echo "setup_wine32: no bookworm source in apt's lists" >&2; exit 1; }
+  apt_state=$(mktemp -d)
+  trap 'rm -rf "$apt_state"' EXIT
+  mkdir -p "$apt_state/lists/partial" "$apt_state/archives/partial"
+  echo "deb [arch=amd64] ${mirror%/} bookworm-backports main" >"$apt_state/sources.list"
+  backports=(-o Dir::Etc::sourcelist="$apt_state/sources.list" -o Dir::Etc::sourceparts=/nonexistent
+    -o Dir::State::Lists="$apt_state/lists" -o Dir::Cache::Archives="$apt_state/archives"
+    -o APT::Sandbox::User=root)
+  apt_quiet "${backports[@]}" update
+  (cd "$apt_state" && apt_quiet "${backports[@]}" download qemu-user/bookworm-backports)
+  rm -rf "$qemu_dir"
+  mkdir -p "$qemu_dir"
+  dpkg-deb -x "$apt_state"/qemu-user_*.deb "$qemu_dir"
+  [[ -x $qemu ]] || { echo "setup_wine32: $qemu missing from the qemu-user package" >&2; exit 1; }
+fi
+
+cat >"$preloader.tmp" <<EOF
+#!/bin/sh
+$marker
+exec $qemu /usr/lib/wine/wine-preloader.static "\$@"
+EOF
+chmod 755 "$preloader.tmp"
+mv "$preloader.tmp" "$preloader"
