@@ -33,3 +33,13 @@ uint32_t NarrowText(const wchar_t* wide, int wideLength, char* buffer, uint32_t 
   const int written = WideCharToMultiByte(kTextCodePage, 0, wide, wideLength, buffer, needed, nullptr, nullptr);
   return written == needed ? static_cast<uint32_t>(written) : 0xffffffffu;
 }
+
+bool NarrowsWithoutLoss(const wchar_t* wide, int wideLength) {
+  if (wideLength == 0) return true;
+  // Without WC_NO_BEST_FIT_CHARS a look-alike ("A" for "Ä") would not count as
+  // the default character, yet it names another file just the same.
+  BOOL usedDefault = FALSE;
+  const int needed =
+      WideCharToMultiByte(kTextCodePage, WC_NO_BEST_FIT_CHARS, wide, wideLength, nullptr, 0, nullptr, &usedDefault);
+  return needed > 0 && !usedDefault;
+}

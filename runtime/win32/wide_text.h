@@ -31,4 +31,9 @@ class WideText {
 
 // Writes wide as code page 936 into buffer when it fits (no NUL) and returns
 // the byte length either way; 0xffffffff when it cannot be converted.
+// Characters the code page lacks come out as '?' or a look-alike.
 uint32_t NarrowText(const wchar_t* wide, int wideLength, char* buffer, uint32_t capacity);
+
+// True when NarrowText gives every character of wide its own code page 936
+// form, so the bytes name the same file as the UTF-16 text did.
+bool NarrowsWithoutLoss(const wchar_t* wide, int wideLength);

@@ -40,6 +40,37 @@ HFONT FontFrom(const FontDefinition& font) {
   return CreateFontIndirectW(&logFont);
 }
 
+// The program's own file name on the process heap, NUL-terminated; null when
+// there is none.
+wchar_t* ModuleFileName(DWORD& length) {
+  // Long paths are allowed, so the module name may need more than MAX_PATH.
+  for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+    wchar_t* name = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, size * sizeof(wchar_t)));
+    if (name == nullptr) return nullptr;
+    length = GetModuleFileNameW(nullptr, name, size);
+    if (length != 0 && length < size) return name;
+    HeapFree(GetProcessHeap(), 0, name);
+    if (length == 0) return nullptr;
+  }
+  return nullptr;
+}
+
+// The short (8.3) form of path on the process heap, NUL-terminated; null when
+// Windows gives none.
+wchar_t* ShortPathName(const wchar_t* path, DWORD& length) {
+  DWORD size = GetShortPathNameW(path, nullptr, 0);
+  // The answer counts the NUL; a second try covers a name that grew meanwhile.
+  for (int attempt = 0; attempt < 2 && size != 0; ++attempt) {
+    wchar_t* shortName = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, size * sizeof(wchar_t)));
+    if (shortName == nullptr) return nullptr;
+    length = GetShortPathNameW(path, shortName, size);
+    if (length != 0 && length < size) return shortName;
+    HeapFree(GetProcessHeap(), 0, shortName);
+    size = length;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void* Win32Platform::AllocateBytes(uint32_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
@@ -47,24 +78,37 @@ void* Win32Platform::AllocateBytes(uint32_t size) { return HeapAlloc(GetProcessH
 void Win32Platform::FreeBytes(void* block) { HeapFree(GetProcessHeap(), 0, block); }
 
 uint32_t Win32Platform::RunDirectory(char* buffer, uint32_t capacity) {
-  // Long paths are allowed, so the module name may need more than MAX_PATH.
-  for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
-    wchar_t* name = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, size * sizeof(wchar_t)));
-    if (name == nullptr) return kNoRunDirectory;
-    const DWORD length = GetModuleFileNameW(nullptr, name, size);
-    if (length == 0 || length < size) {
-      // The run directory is the folder part, without the separator before the file name.
-      int folderLength = 0;
-      for (DWORD i = 0; i < length; ++i) {
-        if (name[i] == L'\\' || name[i] == L'/') folderLength = static_cast<int>(i);
-      }
-      const uint32_t result = length == 0 ? kNoRunDirectory : NarrowText(name, folderLength, buffer, capacity);
-      HeapFree(GetProcessHeap(), 0, name);
-      return result;
-    }
-    HeapFree(GetProcessHeap(), 0, name);
+  DWORD length = 0;
+  wchar_t* name = ModuleFileName(length);
+  if (name == nullptr) return kNoRunDirectory;
+  // The run directory is the folder part, without the separator before the file name.
+  int folderLength = 0;
+  for (DWORD i = 0; i < length; ++i) {
+    if (name[i] == L'\\' || name[i] == L'/') folderLength = static_cast<int>(i);
   }
-  return kNoRunDirectory;
+  uint32_t result;
+  if (NarrowsWithoutLoss(name, folderLength)) {
+    result = NarrowText(name, folderLength, buffer, capacity);
+  } else {
+    // The game's paths are code page 936 texts joined to this folder, so a
+    // name the code page cannot hold (Hangul, "Ä") would turn into '?' and
+    // name no file. The folder's short name is plain ASCII where the volume
+    // keeps short names (on Windows the system volume does by default; wine
+    // makes one for every name, "...\게임 폴더\Äpfel" becomes
+    // "...\____~YSW\_PFE~FOZ") and names the same folder. Where there is none
+    // that fits, the lossy name is still the best there is.
+    name[folderLength] = L'\0';
+    DWORD shortLength = 0;
+    wchar_t* shortName = ShortPathName(name, shortLength);
+    if (shortName != nullptr && NarrowsWithoutLoss(shortName, static_cast<int>(shortLength))) {
+      result = NarrowText(shortName, static_cast<int>(shortLength), buffer, capacity);
+    } else {
+      result = NarrowText(name, folderLength, buffer, capacity);
+    }
+    if (shortName != nullptr) HeapFree(GetProcessHeap(), 0, shortName);
+  }
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
 }
 
 bool Win32Platform::StartProgram(const char* path) {
