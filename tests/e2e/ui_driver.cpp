@@ -505,12 +505,29 @@ bool CheckComctl6(const Session& s) {
   return true;
 }
 
+// What GetShortPathNameW makes of a path, so a test can name the folder the
+// way a program given the short name would.
+bool ShortPath(const std::wstring& path) {
+  DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  for (int attempt = 0; attempt < 3 && size != 0; ++attempt) {
+    std::vector<wchar_t> buffer(size, 0);
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), size);
+    if (length != 0 && length < size) {
+      Write("short-path long=" + Escape(path) + " short=" + Escape(std::wstring(buffer.data(), length)));
+      return true;
+    }
+    size = length;
+  }
+  const DWORD error = GetLastError();
+  return Fail("GetShortPathNameW " + Escape(path) + " error=" + Decimal(error));
+}
+
 void Usage() {
   Write(
       "usage: ui_driver COMMAND [ARGS]...\n"
       "  find-window TITLE TIMEOUT_MS   dump   click CAPTION   double-click CAPTION\n"
       "  post-click CAPTION   wait-box TIMEOUT_MS   close-box   close-window\n"
-      "  wait-gone TIMEOUT_MS   wait-exit TIMEOUT_MS   check-comctl6\n"
+      "  wait-gone TIMEOUT_MS   wait-exit TIMEOUT_MS   check-comctl6   short-path PATH\n"
       "texts as \\uXXXX escapes; times in 100 ns units since 1601");
 }
 
@@ -557,6 +574,9 @@ int wmain(int argc, wchar_t** argv) {
       ok = WaitExit(s, number);
     } else if (command == L"check-comctl6") {
       ok = CheckComctl6(s);
+    } else if (command == L"short-path") {
+      if (!Text(text)) break;
+      ok = ShortPath(text);
     } else {
       Write("error unknown command " + Escape(command));
       Usage();
