@@ -35,13 +35,13 @@ mkdir -p "$work"
 . "$root/tools/wine_session.sh"
 trap wine_session_stop EXIT
 export LANG=C.UTF-8
-[[ -f $work/prefix/.session-ready ]] || echo "preparing a wine prefix in $work/prefix"
+echo "wine prefix: $WINE_SESSION_PREFIX (made on first use, about half a minute)"
 wine_session_start "$work"
 # A persistent server keeps the desktop and the system processes up between
 # runs, so every run starts the program and nothing else.
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
-wineserver -p
+"$WINESERVER" -k >/dev/null 2>&1 || true
+"$WINESERVER" -w
+"$WINESERVER" -p
 
 # --- one run: start the program with the driver already watching -------------
 
@@ -67,7 +67,7 @@ one_run() {
   # only waits for it: nothing of ours runs while the program comes up.
   local driver_started
   driver_started=$(now_us)
-  (exec wine "$driver" find-window "$title" 20000 >"$out" 2>"$work/driver.err") &
+  (exec "$WINE" "$driver" find-window "$title" 20000 >"$out" 2>"$work/driver.err") &
   local driver_pid=$!
   # Wine maps its display driver as the driver's user32 starts, just before
   # its main function (seen here: 10 ms before its first line of output); its
@@ -76,7 +76,7 @@ one_run() {
   local driver_ready
   driver_ready=$(now_us)
   sleep 0.05
-  (now_us >"$started"; exec wine "$exe" >"$work/program.out" 2>&1) &
+  (now_us >"$started"; exec "$WINE" "$exe" >"$work/program.out" 2>&1) &
   local program_pid=$!
   if ! wait "$driver_pid"; then
     echo "bench: no window from $exe: $(cat "$out")" >&2
@@ -90,7 +90,7 @@ one_run() {
     peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$program_pid/status" 2>/dev/null || echo "-")
   fi
   # Closed from its title bar as a person would; both programs end with 0.
-  if ! wine "$driver" find-window "$title" 5000 close-window wait-exit 10000 >"$work/close.out" 2>&1; then
+  if ! "$WINE" "$driver" find-window "$title" 5000 close-window wait-exit 10000 >"$work/close.out" 2>&1; then
     echo "bench: could not close $exe: $(cat "$work/close.out")" >&2
     kill "$program_pid" 2>/dev/null || true
     return 1

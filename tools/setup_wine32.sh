@@ -17,10 +17,12 @@ qemu_dir=/usr/local/lib/wine32-qemu
 qemu="$qemu_dir/usr/bin/qemu-i386"
 marker="# wine32 under qemu-i386"
 
+# --check: only says whether it is all in place (exit 0) or not (exit 1).
 if [[ -x $qemu ]] && grep -qs "$marker" "$preloader" && [[ -f /usr/lib/wine/wine-preloader.static ]] &&
   dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
   exit 0
 fi
+[[ ${1:-} != --check ]] || exit 1
 
 apt_quiet() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
 

@@ -1,26 +1,50 @@
 #!/bin/bash
-# Runs the launcher under wine64 + Xvfb in throwaway game folders and checks,
-# through ui_driver, what a person sees and which programs get started.
+# Runs the launcher under wine + Xvfb in throwaway game folders and checks,
+# through ui_driver, what a person sees and which programs get started, with
+# what command line, in what order, and the exit code.
 #
-# Usage: run_e2e.sh LAUNCHER_EXE UI_DRIVER_EXE STUB_PROGRAM_EXE [WORK_DIR]
-# WORK_DIR (default: e2e-work beside ui_driver) receives the wine prefix, the
-# game folders, a log of every driver call (e2e.log) and startup_window.png.
+# Usage: run_e2e.sh LAUNCHER_EXE UI_DRIVER_EXE STUB_PROGRAM_EXE WORK_DIR [CASE]...
+#        run_e2e.sh --list            the case names, one a line
+#        run_e2e.sh --prepare WORK_DIR  makes the shared wine prefix ready
+# LAUNCHER_EXE may be the 32-bit or the 64-bit build; the driver and the stub
+# are x86_64 programs. With no CASE every case runs. WORK_DIR receives the game
+# folders, a log of every driver call (e2e.log) and startup_window.png.
 # Prints one line per case and then "N passed, N failed"; exits 1 on any failure.
-# Needs: wine (64-bit), Xvfb, xauth, xdpyinfo (x11-utils), /usr/bin/import.
+# Needs: wine (with its 32-bit part for a 32-bit launcher), Xvfb, xauth,
+# xdpyinfo (x11-utils), /usr/bin/import, python3.
 set -u
 
-if [ $# -lt 3 ]; then
-  echo "usage: $0 LAUNCHER_EXE UI_DRIVER_EXE STUB_PROGRAM_EXE [WORK_DIR]" >&2
+CASES=(window normal-launch missing-game blank-in-path chinese-dir hangul-dir double-click
+  click-during-notice hard-notice)
+here=$(dirname "${BASH_SOURCE[0]}")
+. "$here/../../tools/wine_session.sh"
+
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${CASES[@]}"
+  exit 0
+fi
+if [ "${1:-}" = --prepare ] && [ $# -eq 2 ]; then
+  mkdir -p "$2"
+  trap wine_session_stop EXIT
+  START=$(date +%s)
+  wine_session_start "$2" || exit 1
+  echo "wine prefix ready in $(($(date +%s) - START)) s: $WINEPREFIX"
+  exit 0
+fi
+if [ $# -lt 4 ]; then
+  echo "usage: $0 LAUNCHER_EXE UI_DRIVER_EXE STUB_PROGRAM_EXE WORK_DIR [CASE]..." >&2
   exit 2
 fi
 LAUNCHER=$(realpath "$1")
 DRIVER=$(realpath "$2")
 STUB=$(realpath "$3")
-WORK=$(realpath -m "${4:-$(dirname "$DRIVER")/e2e-work}")
+WORK=$(realpath -m "$4")
+shift 4
+[ $# -gt 0 ] || set -- "${CASES[@]}"
 for f in "$LAUNCHER" "$DRIVER" "$STUB"; do
   [ -f "$f" ] || { echo "missing $f" >&2; exit 2; }
 done
-for tool in wine wineserver Xvfb xauth xdpyinfo /usr/bin/import; do
+for tool in "$WINE" "$WINESERVER" Xvfb xauth xdpyinfo /usr/bin/import python3; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 # The blank-in-path case puts its decoy at the first blank of the game path.
@@ -36,6 +60,8 @@ BOX_TITLE='\u63d0\u793a'                              # 提示
 NOTICE='\u6e38\u620f\u5df2\u542f\u52a8\uff0c\u5173\u95ed\u6b64\u7a97\u53e3\u540e\u518d\u65b0\u7a97\u53e3\u5185\u6309\u4e0bshift+L\u4ee5\u542f\u7528\u4fee\u6539'
 NOT_OPEN='\u6682\u672a\u5f00\u653e'                   # 暂未开放
 CHINESE_DIR='游戏目录'
+# Neither name fits code page 936: the launcher falls back to the short name.
+HANGUL_DIR='게임 폴더/Äpfel'
 
 # A started program shows itself in the log within a few hundred ms (process
 # start under wine is 150-300 ms); this long a quiet log means nothing started.
@@ -43,13 +69,13 @@ SETTLE=1
 # How long the notice stays open before we look for an early companion.
 HOLD=1
 
-rm -rf "$WORK"
-mkdir -p "$WORK/cases"
+mkdir -p "$WORK"
 DETAIL="$WORK/e2e.log"
-: >"$DETAIL"
+for name in "$@"; do rm -rf "$WORK/cases/$name"; done
+mkdir -p "$WORK/cases"
+echo "== $(date '+%F %T') $LAUNCHER: $*" >>"$DETAIL"
 
 # --- display and wine prefix: one of each per run -----------------------------
-. "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine_session.sh"
 trap wine_session_stop EXIT
 START=$(date +%s)
 wine_session_start "$WORK" || exit 1
@@ -58,6 +84,13 @@ echo "prefix ready in $(($(date +%s) - START)) s" >>"$DETAIL"
 # --- helpers -------------------------------------------------------------------
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 now_ms() { date +%s%3N; }
+# The driver's text convention: \uXXXX for all but printable ASCII, and back.
+escape() {
+  python3 -c 'import sys; print("".join(c if " " < c < "\x7f" and c != "\\" else "\\u%04x" % ord(c) for c in sys.argv[1]))' "$1"
+}
+unescape() {
+  python3 -c 'import re, sys; print(re.sub(r"\\u([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)), sys.argv[1]))' "$1"
+}
 
 CASE_DIR=
 CASE_LANG=C
@@ -75,7 +108,7 @@ fail() {
 # ui_driver ARGS...: output lands in OUT; its status is returned.
 drv() {
   local status
-  OUT=$(set -o pipefail; cd "$CASE_DIR" && LANG=C wine "$DRIVER" "$@" 2>>"$DETAIL" | tr -d '\r')
+  OUT=$(set -o pipefail; cd "$CASE_DIR" && LANG="$CASE_LANG" "$WINE" "$DRIVER" "$@" 2>>"$DETAIL" | tr -d '\r')
   status=$?
   printf '  $ ui_driver %s\n%s\n' "$*" "$(sed 's/^/    /' <<<"$OUT")" >>"$DETAIL"
   grep -q '^error ' <<<"$OUT" && { fail "driver: $(grep -m1 '^error ' <<<"$OUT")"; return 1; }
@@ -106,7 +139,7 @@ make_game() {  # dir [without-game]
 # directory must come from the executable, not the working directory).
 start_launcher() {  # game-dir
   (cd "$CASE_DIR" && LANG="$CASE_LANG" E2E_LOG="$(winpath "$CASE_DIR/started.log")" \
-    exec wine "$1/launcher.exe" >"$CASE_DIR/launcher.out" 2>&1) &
+    exec "$WINE" "$1/launcher.exe" >"$CASE_DIR/launcher.out" 2>&1) &
   LAUNCHER_PID=$!
   echo "  launcher started: $1 (LANG=$CASE_LANG)" >>"$DETAIL"
 }
@@ -124,16 +157,39 @@ wait_launcher() {  # timeout-s
   echo "  launcher exit status $LAUNCHER_RC" >>"$DETAIL"
 }
 
+# The stub's log: one line per started program, tab-separated:
+#   started TIME MODULE COMMANDLINE argv N ARG... crt M ARG...
+# MODULE is the program's own long path, however it was named when started.
+stub_log() {
+  [ -f "$CASE_DIR/started.log" ] || return 0
+  # Texts reach awk through the environment: -v would expand the backslashes.
+  WANT="$1" LC_ALL=C awk -F '\t' '$1 == "started" && (ENVIRON["WANT"] == "" || $3 == ENVIRON["WANT"])' "$CASE_DIR/started.log"
+}
 # Creation times of the started programs whose module path is path, one a line.
 starts_of() {  # path
-  [ -f "$CASE_DIR/started.log" ] || return 0
-  WANT="$(winpath "$1")" awk '{ t = $2; sub(/^started [0-9]+ /, ""); if ($0 == ENVIRON["WANT"]) print t }' \
-    "$CASE_DIR/started.log"
+  stub_log "$(winpath "$1")" | cut -f2
 }
 start_count() { starts_of "$1" | grep -c . ; }
-log_count() {
-  if [ -f "$CASE_DIR/started.log" ]; then grep -c . "$CASE_DIR/started.log"; else echo 0; fi
+log_count() { stub_log "" | grep -c . ; }
+
+# Every start of the program at path saw exactly one argument, the text the
+# launcher meant to start, byte for byte, however it reads its command line.
+expect_command_line() {  # path expected-argv0
+  local line
+  while IFS= read -r line; do
+    WANT="$2" LC_ALL=C awk -F '\t' '{
+      want = ENVIRON["WANT"]; n = $6; crt = 7 + n
+      if (n != 1 || $7 != want) { print "argv"; exit }
+      if ($crt != "crt" || $(crt + 1) != 1 || $(crt + 2) != want || NF != crt + 2) { print "crt"; exit }
+    }' <<<"$line" | grep -q . &&
+      fail "$(basename "$1") command line [$(cut -f4 <<<"$line")] does not split into exactly [$2]"
+  done < <(stub_log "$(winpath "$1")")
+  return 0
 }
+
+# The paths the launcher builds: the run directory with each literal joined as it is.
+game_argv0() { printf '%s/Brindlemoor.exe' "$1"; }
+companion_argv0() { printf '%s\\drm\\common\\Open_normal.exe' "$1"; }
 
 wait_started() {  # path timeout-s: until path shows in the log
   local deadline=$(($(now_ms) + $2 * 1000))
@@ -148,7 +204,7 @@ expect_started() {  # path times
 }
 
 expect_log_lines() {  # count
-  expect_eq "programs started in all" "$(log_count)" "$1" || { cat "$CASE_DIR/started.log" >>"$DETAIL"; return 1; }
+  expect_eq "programs started in all" "$(log_count)" "$1" || { cat "$CASE_DIR/started.log" >>"$DETAIL" 2>/dev/null; return 1; }
 }
 
 # The notice after a click on NORMAL, the game's start before it, nothing else yet.
@@ -183,6 +239,7 @@ close_window_and_expect_nothing_started() {
   expect_log_lines 0
 }
 
+# Holds the notice open, then closes it and checks the companion came after.
 close_notice_and_expect_companion() {  # game-dir
   sleep "$HOLD"
   expect_started "$1/drm/common/Open_normal.exe" 0 || return 1
@@ -200,10 +257,25 @@ close_notice_and_expect_companion() {  # game-dir
   expect_lt "companion started after the notice closed" "$pressed" "$companion"
 }
 
+# The whole launch as a person does it: click, notice, close; then, once the
+# dust settles, what was started and with which command lines.
+launch_and_expect() {  # game-dir run-dir-text game-starts
+  local game=$1 run_dir=$2 games=$3
+  start_launcher "$game"
+  drv find-window "$TITLE" 20000 click "$NORMAL" wait-box 5000 || return 1
+  if [ "$games" -gt 0 ]; then expect_notice "$game/Brindlemoor.exe"; else expect_notice ""; fi
+  close_notice_and_expect_companion "$game" || return 1
+  sleep "$SETTLE"
+  expect_started "$game/Brindlemoor.exe" "$games"
+  expect_log_lines $((games + 1))
+  expect_command_line "$game/Brindlemoor.exe" "$(game_argv0 "$run_dir")"
+  expect_command_line "$game/drm/common/Open_normal.exe" "$(companion_argv0 "$run_dir")"
+}
+
 # --- cases ---------------------------------------------------------------------
 
-# The window as a person sees it under LANG=C, its buttons from common controls 6;
-# closing it starts nothing.
+# The window as a person sees it under LANG=C, its buttons from common controls 6
+# (bound by the manifest this exe carries); closing it starts nothing.
 case_window() {
   local game="$CASE_DIR/game"
   make_game "$game"
@@ -221,12 +293,11 @@ case_window() {
     expect_eq "rect of $caption" "$(field child rect)" "$rect"
     [ "$class" = - ] || expect_eq "class of $caption" "$(field child class)" "$class"
     expect_eq "visible $caption" "$(field child visible)" 1
-  done <<EOF
+  done <<EOT
 $LABEL 32,16,136x40 -
 $NORMAL 24,72,72x32 Button
 $HARD 136,72,72x32 Button
-EOF
-  # The manifest binds the common controls 6 to the whole process.
+EOT
   drv find-window "$TITLE" 2000 check-comctl6 || fail "buttons are not common controls 6"
   /usr/bin/import -window root "$WORK/startup_window.png" >>"$DETAIL" 2>&1 || fail "screenshot failed"
   close_window_and_expect_nothing_started
@@ -236,57 +307,48 @@ EOF
 case_normal_launch() {
   local game="$CASE_DIR/game"
   make_game "$game"
-  start_launcher "$game"
-  drv find-window "$TITLE" 20000 click "$NORMAL" wait-box 5000 || return 1
-  expect_notice "$game/Brindlemoor.exe"
-  expect_started "$game/Brindlemoor.exe" 1
-  close_notice_and_expect_companion "$game" || return 1
-  sleep "$SETTLE"
-  expect_started "$game/Brindlemoor.exe" 1
-  expect_log_lines 2
+  launch_and_expect "$game" "$(winpath "$game")" 1
 }
 
 # No game file: the notice still shows, the companion still starts.
 case_missing_game() {
   local game="$CASE_DIR/game"
   make_game "$game" without-game
-  start_launcher "$game"
-  drv find-window "$TITLE" 20000 click "$NORMAL" wait-box 5000 || return 1
-  expect_notice ""
-  close_notice_and_expect_companion "$game" || return 1
-  sleep "$SETTLE"
-  expect_log_lines 1
+  launch_and_expect "$game" "$(winpath "$game")" 0
 }
 
-# A blank in the run directory: an unquoted command line would run "My.exe".
+# A blank in the run directory: an unquoted command line would run "My.exe",
+# and a started program would see its path split in two.
 case_blank_in_path() {
   local game="$CASE_DIR/My Games"
   make_game "$game"
   cp "$STUB" "$CASE_DIR/My.exe"
-  start_launcher "$game"
-  drv find-window "$TITLE" 20000 click "$NORMAL" wait-box 5000 || return 1
+  launch_and_expect "$game" "$(winpath "$game")" 1
   expect_started "$CASE_DIR/My.exe" 0
-  expect_notice "$game/Brindlemoor.exe"
-  close_notice_and_expect_companion "$game" || return 1
-  sleep "$SETTLE"
-  expect_started "$CASE_DIR/My.exe" 0
-  expect_started "$game/Brindlemoor.exe" 1
-  expect_log_lines 2
 }
 
-# Chinese characters (all in code page 936) in the run directory. Wine cannot
-# reach a folder with a non-ASCII Unix name under LANG=C (it fails to load the
-# program before it runs), so this runs under C.UTF-8, still no Chinese locale.
+# Chinese characters (all in code page 936) in the run directory: the long name
+# is kept. Wine cannot reach a folder with a non-ASCII Unix name under LANG=C
+# (it fails to load the program before it runs), so this runs under C.UTF-8,
+# still no Chinese locale.
 case_chinese_dir() {
   local game="$CASE_DIR/$CHINESE_DIR"
   CASE_LANG=C.UTF-8
   make_game "$game"
-  start_launcher "$game"
-  drv find-window "$TITLE" 20000 click "$NORMAL" wait-box 5000 || return 1
-  expect_notice "$game/Brindlemoor.exe"
-  close_notice_and_expect_companion "$game" || return 1
-  sleep "$SETTLE"
-  expect_log_lines 2
+  launch_and_expect "$game" "$(winpath "$game")" 1
+}
+
+# A folder whose name code page 936 cannot hold: the run directory is the
+# folder's short name, so both programs still start.
+case_hangul_dir() {
+  local game="$CASE_DIR/$HANGUL_DIR"
+  CASE_LANG=C.UTF-8
+  make_game "$game"
+  drv short-path "$(escape "$(winpath "$game")")" || return 1
+  local short
+  short=$(unescape "$(field short-path short)")
+  [ "$short" != "$(winpath "$game")" ] || { fail "no short name for $game"; return 1; }
+  launch_and_expect "$game" "$short" 1
 }
 
 # Two quick clicks: the notice, owned by the window, takes the second.
@@ -296,6 +358,27 @@ case_double_click() {
   start_launcher "$game"
   drv find-window "$TITLE" 20000 double-click "$NORMAL" wait-box 5000 || return 1
   expect_notice "$game/Brindlemoor.exe"
+  close_notice_and_expect_companion "$game" || return 1
+  sleep "$SETTLE"
+  expect_started "$game/Brindlemoor.exe" 1
+  expect_log_lines 2
+}
+
+# A click that reaches the button without the mouse (BM_CLICK, as automation
+# and accessibility tools send it) while the notice is open starts nothing:
+# one game, one notice, the companion once after it closes.
+case_click_during_notice() {
+  local game="$CASE_DIR/game"
+  make_game "$game"
+  start_launcher "$game"
+  drv find-window "$TITLE" 20000 click "$NORMAL" wait-box 5000 || return 1
+  expect_notice "$game/Brindlemoor.exe"
+  drv find-window "$TITLE" 2000 post-click "$NORMAL" || return 1
+  sleep "$SETTLE"
+  expect_started "$game/Brindlemoor.exe" 1
+  # One box still, the same notice.
+  drv find-window "$TITLE" 2000 wait-box 0 || return 1
+  expect_eq "notice text after the second click" "$(field box text)" "$NOTICE"
   close_notice_and_expect_companion "$game" || return 1
   sleep "$SETTLE"
   expect_started "$game/Brindlemoor.exe" 1
@@ -330,25 +413,27 @@ case_hard_notice() {
 # --- runner --------------------------------------------------------------------
 PASSED=0
 FAILED=0
-run_case() {  # name function
+run_case() {  # name
+  local function="case_${1//-/_}"
+  declare -F "$function" >/dev/null || { echo "unknown case: $1" >&2; FAILED=$((FAILED + 1)); return; }
   CASE_DIR="$WORK/cases/$1"
   CASE_LANG=C
   CASE_ERROR=
   LAUNCHER_PID=
   mkdir -p "$CASE_DIR"
   echo "== $1" >>"$DETAIL"
-  wineserver -p
+  "$WINESERVER" -p
   local t0
   t0=$(now_ms)
-  "$2"
+  "$function"
   local took=$(( $(now_ms) - t0 ))
   if [ -n "$LAUNCHER_PID" ]; then
     kill "$LAUNCHER_PID" 2>/dev/null
     wait "$LAUNCHER_PID" 2>/dev/null
   fi
   # Ends every program of the prefix, stray stubs included, before the next case.
-  wineserver -k
-  wineserver -w
+  "$WINESERVER" -k
+  "$WINESERVER" -w
   local secs
   secs=$(printf '%d.%01d' $((took / 1000)) $((took % 1000 / 100)))
   if [ -z "$CASE_ERROR" ]; then
@@ -360,13 +445,7 @@ run_case() {  # name function
   fi
 }
 
-run_case window case_window
-run_case normal-launch case_normal_launch
-run_case missing-game case_missing_game
-run_case blank-in-path case_blank_in_path
-run_case chinese-dir case_chinese_dir
-run_case double-click case_double_click
-run_case hard-notice case_hard_notice
+for name in "$@"; do run_case "$name"; done
 
 echo "details: $DETAIL; screenshot: $WORK/startup_window.png; total $(($(date +%s) - START)) s"
 echo "$PASSED passed, $FAILED failed"
