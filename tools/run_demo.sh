@@ -41,9 +41,10 @@ def text(s):
     s = re.sub(r"\\u([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)), s)
     return '"' + s.replace("\r\n", "⏎") + '"'
 
-for line in sys.stdin:
-    words = line.split()
-    if not words:
+lines = [line.split() for line in sys.stdin if line.strip()]
+for i, words in enumerate(lines):
+    # Closing a box names it again first: say so once.
+    if words[0] == "box" and i + 1 < len(lines) and lines[i + 1][0] == "close-box":
         continue
     kind, f = words[0], dict(w.split("=", 1) for w in words[1:] if "=" in w)
     if kind == "window" and "title" in f:
