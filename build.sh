@@ -47,7 +47,7 @@ install_packages() {
     return 0
   fi
   mkdir -p "$logs"
-  stage "installing ${#missing[@]} packages with apt-get and wine's 32-bit part (on a new machine: about 570 MB to download, 2.7 GB on disk, 2-3 minutes)" \
+  stage "installing ${#missing[@]} packages with apt-get and wine's 32-bit part (on a new machine: about 750 MB to download, 4.7 GB on disk, about 2 minutes)" \
     "$logs/install.log" install_missing "${missing[@]}"
 }
 
