@@ -104,7 +104,8 @@ tests() {
   passed=$((passed + all - bad))
   failed=$((failed + bad))
   if ((status != 0)); then
-    grep -E -A 25 '^ *[0-9]+/[0-9]+ Test +#.*(\*\*\*|Failed|Not Run)' "$log" | tail -n 40 | sed 's/^/   | /'
+    grep -v -E '^ +Start +[0-9]+: ' "$log" | grep -E -A 25 '^ *[0-9]+/[0-9]+ Test +#.*(\*\*\*|Failed|Not Run)' |
+      tail -n 40 | sed 's/^/   | /'
     ((bad > 0)) || failed=$((failed + 1))
   fi
 }
