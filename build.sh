@@ -118,7 +118,7 @@ fuzz() {
     passed=$((passed + 1))
   else
     tail -n 30 "$log" | sed 's/^/   | /'
-    echo "   fuzzing found a crash   Failed"
+    echo "   the fuzz run failed: a crash, or its build (see its log)   Failed"
     failed=$((failed + 1))
   fi
 }

@@ -26,10 +26,8 @@ fi
 
 apt_quiet() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  apt_quiet update
-fi
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+apt_quiet update
 apt_quiet install --no-install-recommends wine wine64 wine32:i386
 
 # The i386 preloader is an i386 file the kernel refuses: move it aside for good
