@@ -27,7 +27,9 @@ fi
 apt_quiet() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@"; }
 
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt_quiet update
+# The lists may predate the i386 architecture (or be missing); the caller may
+# have just refreshed them, so only then is another update worth its time.
+apt-cache show wine32:i386 >/dev/null 2>&1 || apt_quiet update
 apt_quiet install --no-install-recommends wine wine64 wine32:i386
 
 # The i386 preloader is an i386 file the kernel refuses: move it aside for good
