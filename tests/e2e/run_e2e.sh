@@ -63,9 +63,17 @@ CHINESE_DIR='游戏目录'
 # Neither name fits code page 936: the launcher falls back to the short name.
 HANGUL_DIR='게임 폴더/Äpfel'
 
-# A started program shows itself in the log within a few hundred ms (process
-# start under wine is 150-300 ms); this long a quiet log means nothing started.
-SETTLE=1
+# A started program writes its line when it runs, not when it is created:
+# process start under wine takes 150-300 ms, more on a busy machine. A check
+# that needs a program's line waits for it this long; the order of events is
+# still proven by the creation times the lines carry, never by when they appear.
+RECORD_WAIT=10
+# E2E_STUB_DELAY_MS makes every stub wait that long before writing its line,
+# to prove that no check races a started program.
+STUB_DELAY_MS=${E2E_STUB_DELAY_MS:-0}
+# This long a quiet log means nothing (more) started: a few hundred ms of
+# process start, plus any delay the stubs were told to add.
+SETTLE=$(( 1 + (STUB_DELAY_MS + 999) / 1000 ))
 # How long the notice stays open before we look for an early companion.
 HOLD=1
 
@@ -191,10 +199,10 @@ expect_command_line() {  # path expected-argv0
 game_argv0() { printf '%s/Brindlemoor.exe' "$1"; }
 companion_argv0() { printf '%s\\drm\\common\\Open_normal.exe' "$1"; }
 
-wait_started() {  # path timeout-s: until path shows in the log
+wait_started() {  # path timeout-s [failure]: until path shows in the log
   local deadline=$(($(now_ms) + $2 * 1000))
   until [ "$(start_count "$1")" -gt 0 ]; do
-    [ "$(now_ms)" -lt "$deadline" ] || { fail "$(basename "$1") not started within $2 s"; return 1; }
+    [ "$(now_ms)" -lt "$deadline" ] || { fail "${3:-$(basename "$1") not started} (no line within $2 s)"; return 1; }
     sleep 0.05
   done
 }
@@ -219,9 +227,10 @@ expect_notice() {  # game-path or "" when the game is missing
   expect_eq "notice owned by the window" "$(field box owned-by-window)" 1
   expect_eq "window disabled under the notice" "$(field box window-enabled)" 0
   if [ -n "$1" ]; then
+    # The game's line may come after the notice; its creation time may not.
     local game
+    wait_started "$1" "$RECORD_WAIT" "game not started when the notice showed" || return 1
     game=$(starts_of "$1" | head -1)
-    [ -n "$game" ] || { fail "game not started when the notice showed"; return 1; }
     echo "  click to game created $(((game - sent) / 10000)) ms, to notice found $(((box - sent) / 10000)) ms" >>"$DETAIL"
     expect_lt "game started after the click" "$sent" "$game"
     expect_lt "game started before the notice showed" "$game" "$box"
@@ -249,7 +258,7 @@ close_notice_and_expect_companion() {  # game-dir
   expect_eq "driver sees exit code" "$(field exit code)" 0
   wait_launcher 10 || return 1
   expect_eq "launcher exit status" "$LAUNCHER_RC" 0
-  wait_started "$1/drm/common/Open_normal.exe" 5 || return 1
+  wait_started "$1/drm/common/Open_normal.exe" "$RECORD_WAIT" || return 1
   expect_started "$1/drm/common/Open_normal.exe" 1
   local companion
   companion=$(starts_of "$1/drm/common/Open_normal.exe" | head -1)

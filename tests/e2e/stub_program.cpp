@@ -1,7 +1,7 @@
 // Stands in for the game, its companion and the decoy in end-to-end tests: it
 // appends one line saying how it was started to the log that E2E_LOG names,
-// then exits at once. The line is UTF-8 and its fields are tab-separated (no
-// Windows path holds a tab):
+// then exits (when E2E_STUB_DELAY_MS is set, it waits that long first). The
+// line is UTF-8 and its fields are tab-separated (no Windows path holds a tab):
 //   started TIME MODULE COMMANDLINE argv N ARG... crt M ARG...
 // TIME is the creation time (FILETIME, 100 ns since 1601, decimal), MODULE the
 // path GetModuleFileNameW gives, COMMANDLINE the raw GetCommandLineW text,
@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 
 namespace {
 
@@ -133,6 +134,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t logPath[1024];
   DWORD logLength = GetEnvironmentVariableW(L"E2E_LOG", logPath, 1024);
   if (logLength == 0 || logLength >= 1024) return 2;
+
+  // E2E_STUB_DELAY_MS: a slow program, whose line comes well after it was
+  // created; the checks must wait for lines, not race them.
+  wchar_t delay[16];
+  DWORD delayLength = GetEnvironmentVariableW(L"E2E_STUB_DELAY_MS", delay, 16);
+  if (delayLength > 0 && delayLength < 16) Sleep(static_cast<DWORD>(wcstoul(delay, nullptr, 10)));
 
   wchar_t module[1024];
   DWORD moduleLength = GetModuleFileNameW(nullptr, module, 1024);
