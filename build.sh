@@ -47,17 +47,40 @@ install_packages() {
     return 0
   fi
   mkdir -p "$logs"
-  stage "installing ${#missing[@]} packages with apt-get and wine's 32-bit part (on a new machine: about 750 MB to download, 4.7 GB on disk, about 2 minutes)" \
-    "$logs/install.log" install_missing "${missing[@]}"
+  local log="$logs/install.log"
+  : >"$log"
+  echo "== installing what the builds and tests need with apt-get (on a new machine: about 750 MB to download, 4.7 GB on disk, 3 to 4 minutes; log: ${log#"$root"/})"
+  if ((${#missing[@]})); then
+    install_step "$log" "refreshing apt's package lists" apt-get update
+    install_step "$log" "downloading $(bash "$root/tools/apt_download_size.sh" "${missing[@]}")" \
+      apt_install --download-only "${missing[@]}"
+    install_step "$log" "unpacking and setting them up" apt_install "${missing[@]}"
+  fi
+  # It says its own steps on its standard output; apt's and dpkg's go to the log.
+  echo "   wine's 32-bit part"
+  echo "== wine's 32-bit part" >>"$log"
+  bash "$root/tools/setup_wine32.sh" 2>>"$log" | tee -a "$log" | sed -u 's/^/     /' || install_failed "$log"
 }
 
-install_missing() {
-  if (($#)); then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -o Dpkg::Use-Pty=0 "$@"
-  fi
-  bash "$root/tools/setup_wine32.sh"
+# install_step LOG TITLE COMMAND...: one console line, then COMMAND with its
+# output in LOG.
+install_step() {
+  local log=$1 title=$2
+  shift 2
+  echo "   $title"
+  echo "== $title" >>"$log"
+  "$@" >>"$log" 2>&1 || install_failed "$log"
 }
+
+install_failed() {
+  tail -n 30 "$1" | sed 's/^/   | /'
+  echo "== installing failed"
+  failed=$((failed + 1))
+  summary
+  exit 1
+}
+
+apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -o Dpkg::Use-Pty=0 "$@"; }
 
 configure_and_build() {  # build-dir cmake-arguments...
   local dir=$1

@@ -39,7 +39,14 @@ import re, sys
 
 def text(s):
     s = re.sub(r"\\u([0-9a-fA-F]{4})", lambda m: chr(int(m.group(1), 16)), s)
-    return '"' + s.replace("\r\n", "⏎") + '"'
+    # A line break inside a text is said in words, where it stands.
+    said = []
+    for i, part in enumerate(s.split("\r\n")):
+        if i:
+            said.append("followed by CR LF (a line break)")
+        if part or i == 0:
+            said.append('"' + part + '"')
+    return " ".join(said)
 
 lines = [line.split() for line in sys.stdin if line.strip()]
 for i, words in enumerate(lines):

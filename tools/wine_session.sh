@@ -9,7 +9,8 @@
 #                          uses it), boots it if it is missing or stale, and
 #                          exports DISPLAY, XAUTHORITY, WINEPREFIX, WINEDEBUG,
 #                          WINEDLLOVERRIDES, WINE and WINESERVER.
-#                          Its log: WORK/session.log.
+#                          Its log, new each time: WORK/session.log; Xvfb's
+#                          own output: WORK/xvfb.log.
 # wine_session_stop        ends every process of the prefix and the display.
 #
 # Run programs as "$WINE" PROGRAM and the server as "$WINESERVER": once wine's
@@ -26,6 +27,7 @@ wine_session_start() {
   local work=$1
   mkdir -p "$work"
   local log="$work/session.log"
+  : >"$log"
   [ "${2:-}" = use-display ] || wine_session_xvfb "$work" "$log" || return 1
   wine_session_prefix "$log"
 }
@@ -37,11 +39,12 @@ wine_session_xvfb() {
     { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
     : >"$XAUTHORITY"
     xauth -q add ":$n" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -auth "$XAUTHORITY" >>"$log" 2>&1 &
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -auth "$XAUTHORITY" >"$work/xvfb.log" 2>&1 &
     WINE_SESSION_XVFB_PID=$!
     for i in $(seq 100); do
       if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
         export DISPLAY=":$n"
+        echo "Xvfb on display :$n" >>"$log"
         break 2
       fi
       kill -0 "$WINE_SESSION_XVFB_PID" 2>/dev/null || break
@@ -50,8 +53,10 @@ wine_session_xvfb() {
     kill "$WINE_SESSION_XVFB_PID" 2>/dev/null
     wait "$WINE_SESSION_XVFB_PID" 2>/dev/null
     WINE_SESSION_XVFB_PID=
+    # Another session took this display between our look and Xvfb's start.
+    echo "display :$n was taken meanwhile; trying the next one" >>"$log"
   done
-  [ -n "$WINE_SESSION_XVFB_PID" ] || { echo "cannot start Xvfb" >&2; return 1; }
+  [ -n "$WINE_SESSION_XVFB_PID" ] || { echo "cannot start Xvfb (see $work/xvfb.log)" >&2; return 1; }
 }
 
 # What the prefix was made with: a prefix booted before wine's 32-bit part was
