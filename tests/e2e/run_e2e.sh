@@ -284,7 +284,8 @@ launch_and_expect() {  # game-dir run-dir-text game-starts
 # --- cases ---------------------------------------------------------------------
 
 # The window as a person sees it under LANG=C, its buttons from common controls 6
-# (bound by the manifest this exe carries); closing it starts nothing.
+# (bound by the manifest this exe carries), its fixed frame, the exe's own icon
+# in its title bar; closing it starts nothing.
 case_window() {
   local game="$CASE_DIR/game"
   make_game "$game"
@@ -308,7 +309,43 @@ $NORMAL 24,72,72x32 Button
 $HARD 136,72,72x32 Button
 EOT
   drv find-window "$TITLE" 2000 check-comctl6 || fail "buttons are not common controls 6"
+  # A fixed frame: a title bar with its system menu and minimize box, no
+  # maximize box, and no sizing edge for the pointer to grab at the outer edge.
+  local icon_size= window_rect=
+  if drv find-window "$TITLE" 2000 frame title-icon; then
+    local key wanted what
+    while read -r key wanted what; do
+      expect_eq "$what" "$(field frame "$key")" "$wanted"
+    done <<EOT
+caption 1 title bar (WS_CAPTION)
+system-menu 1 system menu
+minimize-box 1 minimize box
+maximize-box 0 maximize box
+thick-frame 0 sizing frame (WS_THICKFRAME)
+sizing-edges 0 sizing edges of 8 outer-edge points (hit codes $(field frame edge-hits))
+EOT
+    # What the screenshot below shows is this window, all of it.
+    expect_eq "window in front for the screenshot" "$(field title-icon foreground)" 1
+    expect_eq "windows overlapping it from above" "$(field title-icon covered-by)" 0
+    icon_size=$(field title-icon small)
+    window_rect=$(field window rect)
+  fi
   /usr/bin/import -window root "$WORK/startup_window.png" >>"$DETAIL" 2>&1 || fail "screenshot failed"
+  # The title bar shows the executable's own icon, shrunk to the small size.
+  if [ -n "$icon_size" ] && [ -f "$WORK/startup_window.png" ]; then
+    local verdict
+    verdict=$(/usr/bin/python3 -B "$here/check_title_icon.py" "$game/launcher.exe" "$WORK/startup_window.png" \
+      "$window_rect" "$icon_size" 2>&1)
+    local status=$?
+    echo "  $verdict" >>"$DETAIL"
+    [ "$status" -eq 0 ] || fail "title bar icon: ${verdict#FAIL }"
+  fi
+  # A person's double click on the title bar leaves the window as it is. Where
+  # the frame allows it, the window was maximized within 20 ms.
+  if drv find-window "$TITLE" 2000 double-click-caption 1000; then
+    expect_eq "rect after a double click on the title bar" "$(field double-click-caption rect)" "50,50,239x141"
+    expect_eq "maximized after a double click on the title bar" "$(field double-click-caption zoomed)" 0
+  fi
   close_window_and_expect_nothing_started
 }
 

@@ -479,6 +479,102 @@ bool WaitExit(const Session& s, DWORD timeout) {
   return true;
 }
 
+std::string Flag(LONG_PTR style, LONG_PTR bits) { return (style & bits) == bits ? "1" : "0"; }
+
+// Asks the window what part of it a screen point is, as the pointer would.
+bool HitTest(HWND hwnd, POINT at, LONG& hit) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                           &answer)) {
+    return false;
+  }
+  hit = static_cast<LONG>(static_cast<LONG_PTR>(answer));  // HTERROR and HTTRANSPARENT are negative
+  return true;
+}
+
+// The frame the window has: its style bits (GetWindowLongPtrW reads another
+// process's window too), and what a person grabbing its outer edge would get.
+// The outermost pixels of the four sides and four corners answer
+// HTLEFT..HTBOTTOMRIGHT only on a sizing edge; a fixed frame answered HTBORDER
+// at all eight under wine.
+bool Frame(const Session& s) {
+  if (!NeedWindow(s)) return false;
+  const LONG_PTR style = GetWindowLongPtrW(s.window, GWL_STYLE);
+  RECT r;
+  GetWindowRect(s.window, &r);
+  const LONG midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+  const POINT edges[] = {{r.left, midY}, {r.right - 1, midY},  {midX, r.top},          {midX, r.bottom - 1},
+                         {r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}};
+  std::string hits;
+  int sizing = 0;
+  for (const POINT& at : edges) {
+    LONG hit = 0;
+    if (!HitTest(s.window, at, hit)) return Fail("no answer to WM_NCHITTEST");
+    if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) ++sizing;
+    hits += (hits.empty() ? "" : ",") + Signed(hit);
+  }
+  Write("frame style=" + Hex(static_cast<uint32_t>(style)) + " caption=" + Flag(style, WS_CAPTION) +
+        " system-menu=" + Flag(style, WS_SYSMENU) + " minimize-box=" + Flag(style, WS_MINIMIZEBOX) +
+        " maximize-box=" + Flag(style, WS_MAXIMIZEBOX) + " thick-frame=" + Flag(style, WS_THICKFRAME) +
+        " sizing-edges=" + Decimal(sizing) + " edge-hits=" + hits);
+  return true;
+}
+
+// What a screenshot taken now shows of the title bar: the size its small icon
+// is drawn at, and whether the window is in front with nothing above it
+// overlapping it.
+bool TitleIcon(const Session& s) {
+  if (!NeedWindow(s)) return false;
+  RECT r;
+  GetWindowRect(s.window, &r);
+  int covering = 0;
+  for (HWND above = GetWindow(s.window, GW_HWNDPREV); above != nullptr; above = GetWindow(above, GW_HWNDPREV)) {
+    RECT other, overlap;
+    if (IsWindowVisible(above) && GetWindowRect(above, &other) && IntersectRect(&overlap, &r, &other)) ++covering;
+  }
+  Write("title-icon small=" + Signed(GetSystemMetrics(SM_CXSMICON)) + "x" + Signed(GetSystemMetrics(SM_CYSMICON)) +
+        " big=" + Signed(GetSystemMetrics(SM_CXICON)) + "x" + Signed(GetSystemMetrics(SM_CYICON)) +
+        " foreground=" + Decimal(GetForegroundWindow() == s.window ? 1 : 0) + " covered-by=" + Decimal(covering));
+  return true;
+}
+
+// Polls the window's outer rect until it differs from before or settle ms
+// have passed: that a window stays put can only be seen by waiting. Then its
+// rect and whether it counts as maximized.
+std::string RectAfter(HWND hwnd, const RECT& before, DWORD settle) {
+  RECT now = before;
+  DWORD waited = 0;
+  for (;; waited += kPollMs) {
+    GetWindowRect(hwnd, &now);
+    if (!EqualRect(&now, &before) || waited >= settle) break;
+    Sleep(kPollMs);
+  }
+  return "rect=" + Rect(now) + " zoomed=" + Decimal(IsZoomed(hwnd) ? 1 : 0) + " waited=" + Decimal(waited);
+}
+
+// A person's double click on the title bar, away from its icon and buttons: at
+// the caption's middle height, the first point from the window's centre
+// leftwards that answers HTCAPTION. Where the frame lets it, this maximizes
+// the window within 10-20 ms (measured under wine, both builds).
+bool DoubleClickCaption(const Session& s, DWORD settle) {
+  if (!NeedWindow(s)) return false;
+  RECT before;
+  GetWindowRect(s.window, &before);
+  const LONG y = before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  POINT at = {-1, -1};
+  for (LONG x = (before.left + before.right) / 2; x > before.left && at.x < 0; x -= 2) {
+    LONG hit = 0;
+    if (HitTest(s.window, POINT{x, y}, hit) && hit == HTCAPTION) at = POINT{x, y};
+  }
+  if (at.x < 0) return Fail("no title bar point answers HTCAPTION");
+  uint64_t sent = 0;
+  std::string why;
+  if (!ClickAt(at, s.window, 2, sent, why)) return Fail("double-click-caption " + why);
+  Write("double-click-caption at=" + Signed(at.x) + "," + Signed(at.y) + " sent=" + Decimal(sent) + " before=" +
+        Rect(before) + " " + RectAfter(s.window, before, settle));
+  return true;
+}
+
 // Proves that the launcher's buttons come from comctl32 version 6, bound
 // through its manifest: only version 6 buttons answer BCM_GETIDEALSIZE (with
 // the size they would like), and the answer is written into a SIZE that must
@@ -526,6 +622,7 @@ void Usage() {
   Write(
       "usage: ui_driver COMMAND [ARGS]...\n"
       "  find-window TITLE TIMEOUT_MS   dump   click CAPTION   double-click CAPTION\n"
+      "  frame   title-icon   double-click-caption SETTLE_MS\n"
       "  post-click CAPTION   wait-box TIMEOUT_MS   close-box   close-window\n"
       "  wait-gone TIMEOUT_MS   wait-exit TIMEOUT_MS   check-comctl6   short-path PATH\n"
       "texts as \\uXXXX escapes; times in 100 ns units since 1601");
@@ -566,6 +663,13 @@ int wmain(int argc, wchar_t** argv) {
       ok = CloseBox(s);
     } else if (command == L"close-window") {
       ok = CloseWindow(s);
+    } else if (command == L"frame") {
+      ok = Frame(s);
+    } else if (command == L"title-icon") {
+      ok = TitleIcon(s);
+    } else if (command == L"double-click-caption") {
+      if (!Number(number)) break;
+      ok = DoubleClickCaption(s, number);
     } else if (command == L"wait-gone") {
       if (!Number(number)) break;
       ok = WaitGone(s, number);
