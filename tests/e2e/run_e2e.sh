@@ -11,7 +11,7 @@
 # folders, a log of every driver call (e2e.log) and startup_window.png.
 # Prints one line per case and then "N passed, N failed"; exits 1 on any failure.
 # Needs: wine (with its 32-bit part for a 32-bit launcher), Xvfb, xauth,
-# xdpyinfo (x11-utils), /usr/bin/import, python3.
+# xdpyinfo (x11-utils), ImageMagick (/usr/bin/import, /usr/bin/convert), python3 with pefile.
 set -u
 
 CASES=(window normal-launch missing-game blank-in-path chinese-dir hangul-dir double-click
@@ -44,7 +44,7 @@ shift 4
 for f in "$LAUNCHER" "$DRIVER" "$STUB"; do
   [ -f "$f" ] || { echo "missing $f" >&2; exit 2; }
 done
-for tool in "$WINE" "$WINESERVER" Xvfb xauth xdpyinfo /usr/bin/import python3; do
+for tool in "$WINE" "$WINESERVER" Xvfb xauth xdpyinfo /usr/bin/import /usr/bin/convert python3; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 # The blank-in-path case puts its decoy at the first blank of the game path.
