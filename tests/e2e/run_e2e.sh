@@ -15,7 +15,7 @@
 set -u
 
 CASES=(window normal-launch missing-game blank-in-path chinese-dir hangul-dir double-click
-  click-during-notice hard-notice)
+  click-during-notice hard-notice keyboard)
 here=$(dirname "${BASH_SOURCE[0]}")
 . "$here/../../tools/wine_session.sh"
 
@@ -215,11 +215,13 @@ expect_log_lines() {  # count
   expect_eq "programs started in all" "$(log_count)" "$1" || { cat "$CASE_DIR/started.log" >>"$DETAIL" 2>/dev/null; return 1; }
 }
 
-# The notice after a click on NORMAL, the game's start before it, nothing else yet.
+# The notice after a click or key press on NORMAL, the game's start before it,
+# nothing else yet.
 expect_notice() {  # game-path or "" when the game is missing
   local sent box
   sent=$(field click sent)
   [ -n "$sent" ] || sent=$(field double-click sent)
+  [ -n "$sent" ] || sent=$(field key sent)
   box=$(field box found)
   expect_eq "notice title" "$(field box title)" "$BOX_TITLE"
   expect_eq "notice text" "$(field box text)" "$NOTICE"
@@ -248,20 +250,24 @@ close_window_and_expect_nothing_started() {
   expect_log_lines 0
 }
 
-# Holds the notice open, then closes it and checks the companion came after.
-close_notice_and_expect_companion() {  # game-dir
+# Holds the notice open, then closes it (by a click on its button, or by the
+# driver commands given) and checks the companion came after.
+close_notice_and_expect_companion() {  # game-dir [close-command [arg]...]
+  local game=$1
+  shift
+  [ $# -gt 0 ] || set -- close-box
   sleep "$HOLD"
-  expect_started "$1/drm/common/Open_normal.exe" 0 || return 1
-  drv find-window "$TITLE" 2000 wait-box 0 close-box wait-gone 5000 wait-exit 5000 || return 1
+  expect_started "$game/drm/common/Open_normal.exe" 0 || return 1
+  drv find-window "$TITLE" 2000 wait-box 0 "$@" wait-gone 5000 wait-exit 5000 || return 1
   local pressed
   pressed=$(field close-box pressed)
   expect_eq "driver sees exit code" "$(field exit code)" 0
   wait_launcher 10 || return 1
   expect_eq "launcher exit status" "$LAUNCHER_RC" 0
-  wait_started "$1/drm/common/Open_normal.exe" "$RECORD_WAIT" || return 1
-  expect_started "$1/drm/common/Open_normal.exe" 1
+  wait_started "$game/drm/common/Open_normal.exe" "$RECORD_WAIT" || return 1
+  expect_started "$game/drm/common/Open_normal.exe" 1
   local companion
-  companion=$(starts_of "$1/drm/common/Open_normal.exe" | head -1)
+  companion=$(starts_of "$game/drm/common/Open_normal.exe" | head -1)
   echo "  notice button pressed to companion created $(((companion - pressed) / 10000)) ms" >>"$DETAIL"
   expect_lt "companion started after the notice closed" "$pressed" "$companion"
 }
@@ -274,6 +280,13 @@ launch_and_expect() {  # game-dir run-dir-text game-starts
   drv find-window "$TITLE" 20000 click "$NORMAL" wait-box 5000 || return 1
   if [ "$games" -gt 0 ]; then expect_notice "$game/Brindlemoor.exe"; else expect_notice ""; fi
   close_notice_and_expect_companion "$game" || return 1
+  expect_launched "$game" "$run_dir" "$games"
+}
+
+# Once the dust of a launch settles: the game as often as it should start, the
+# companion once, nothing else, each with the command line the launcher meant.
+expect_launched() {  # game-dir run-dir-text game-starts
+  local game=$1 run_dir=$2 games=$3
   sleep "$SETTLE"
   expect_started "$game/Brindlemoor.exe" "$games"
   expect_log_lines $((games + 1))
@@ -454,6 +467,60 @@ case_hard_notice() {
   sleep "$SETTLE"
   expect_log_lines 0
   close_window_and_expect_nothing_started
+}
+
+# A player with no mouse: the window opens active with the focus on itself;
+# Tab walks HARD then NORMAL and round again, Shift+Tab back; Enter and Esc on
+# the window, and Esc on a button, do nothing; Space or Enter on HARD shows
+# its notice, closed by a key, after which the focus is on the window again and
+# the window as it was; Space on NORMAL launches exactly as a click does, the
+# notice closed by Enter. The Tab after each key that should do nothing proves
+# that key was taken: input is taken in order, and a box it opened would have
+# taken the Tab.
+case_keyboard() {
+  local game="$CASE_DIR/game"
+  make_game "$game"
+  start_launcher "$game"
+  drv find-window "$TITLE" 20000 dump focus || return 1
+  local before
+  before=$(grep -E '^(window title|child)' <<<"$OUT")
+  expect_eq "focus at start" "$(field focus on)" window
+  expect_eq "active window at start" "$(field focus active)" window
+  expect_eq "foreground at start" "$(field focus foreground)" window
+  drv find-window "$TITLE" 2000 key enter key escape key tab wait-focus "$HARD" 5000 || return 1
+  expect_eq "boxes after Enter and Esc on the window" "$(field focus boxes)" 0
+  drv find-window "$TITLE" 2000 key escape key tab wait-focus "$NORMAL" 5000 || return 1
+  expect_eq "boxes after Esc on the hard button" "$(field focus boxes)" 0
+  drv find-window "$TITLE" 2000 key escape key tab wait-focus "$HARD" 5000 || return 1
+  expect_eq "boxes after Esc on the normal button" "$(field focus boxes)" 0
+  drv find-window "$TITLE" 2000 key shift-tab wait-focus "$NORMAL" 5000 key shift-tab wait-focus "$HARD" 5000 ||
+    return 1
+  local round press close
+  for round in "space space" "space enter" "enter escape"; do
+    read -r press close <<<"$round"
+    drv find-window "$TITLE" 2000 key "$press" wait-box 5000 || return 1
+    expect_eq "$press on hard: key went to" "$(field key text)" "$HARD"
+    expect_eq "$press on hard: notice title" "$(field box title)" "$BOX_TITLE"
+    expect_eq "$press on hard: notice text" "$(field box text)" "$NOT_OPEN"
+    expect_eq "$press on hard: notice buttons" "$(field box buttons)" 1
+    expect_eq "$press on hard: notice owned by the window" "$(field box owned-by-window)" 1
+    drv find-window "$TITLE" 2000 wait-box 0 close-box-key "$close" wait-focus "$TITLE" 5000 dump || return 1
+    expect_eq "$close on the hard notice went to" "$(field close-box on)" box-control
+    expect_eq "focus after $close on the hard notice" "$(field focus on)" window
+    expect_eq "boxes after $close on the hard notice" "$(field focus boxes)" 0
+    local after
+    after=$(grep -E '^(window title|child)' <<<"$OUT")
+    [ "$after" = "$before" ] ||
+      fail "window changed after $press on hard: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')"
+    drv find-window "$TITLE" 2000 key tab wait-focus "$HARD" 5000 || return 1
+  done
+  sleep "$SETTLE"
+  expect_log_lines 0 || return 1
+  drv find-window "$TITLE" 2000 key tab wait-focus "$NORMAL" 5000 key space wait-box 5000 || return 1
+  expect_eq "space on normal: key went to" "$(field key text)" "$NORMAL"
+  expect_notice "$game/Brindlemoor.exe"
+  close_notice_and_expect_companion "$game" close-box-key enter || return 1
+  expect_launched "$game" "$(winpath "$game")" 1
 }
 
 # --- runner --------------------------------------------------------------------

@@ -618,6 +618,143 @@ bool ShortPath(const std::wstring& path) {
   return Fail("GetShortPathNameW " + Escape(path) + " error=" + Decimal(error));
 }
 
+// What a window is to the launcher: its window, one of its controls, its
+// message box or a control of that box, someone else's, or no window at all.
+std::string RoleOf(const Session& s, HWND hwnd) {
+  if (hwnd == nullptr) return "none";
+  if (hwnd == s.window) return "window";
+  if (IsChild(s.window, hwnd)) return "control";
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(top, &pid);
+  if (pid == s.pid && ClassOf(top) == L"#32770") return top == hwnd ? "box" : "box-control";
+  return "other";
+}
+
+// Where a key pressed now would go: the focus of the launcher's thread (as
+// its class and text), the thread's active window, and the foreground window,
+// whose thread the keyboard feeds.
+std::string KeyboardState(const Session& s, HWND& focus) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  focus = nullptr;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(s.window, nullptr), &info)) return "";
+  focus = info.hwndFocus;
+  std::wstring text;
+  if (focus != nullptr) ReadText(focus, text);
+  return "on=" + RoleOf(s, focus) + " class=" + Escape(focus != nullptr ? ClassOf(focus) : L"") +
+         " text=" + Escape(text) + " active=" + RoleOf(s, info.hwndActive) +
+         " foreground=" + RoleOf(s, GetForegroundWindow()) +
+         " boxes=" + Decimal(TopLevel(nullptr, L"#32770", s.pid).size());
+}
+
+bool Focus(const Session& s) {
+  if (!NeedWindow(s)) return false;
+  HWND focus;
+  std::string state = KeyboardState(s, focus);
+  if (state.empty()) return Fail("GetGUIThreadInfo failed");
+  Write("focus " + state);
+  return true;
+}
+
+// Waits until the focus is on the launcher's window or one of its controls and
+// that reads caption: SendInput returns before the launcher's thread has taken
+// the key, and a focus read at once still showed the one before it.
+bool WaitFocus(const Session& s, const std::wstring& caption, DWORD timeout) {
+  if (!NeedWindow(s)) return false;
+  for (DWORD waited = 0;; waited += kPollMs) {
+    HWND focus;
+    std::string state = KeyboardState(s, focus);
+    if (state.empty()) return Fail("GetGUIThreadInfo failed");
+    std::wstring text;
+    if (focus != nullptr && (focus == s.window || IsChild(s.window, focus)) && ReadText(focus, text) &&
+        text == caption) {
+      Write("focus " + state);
+      return true;
+    }
+    if (waited >= timeout) {
+      return Fail("focus not on " + Escape(caption) + " within " + Decimal(timeout) + " ms: " + state);
+    }
+    Sleep(kPollMs);
+  }
+}
+
+struct Key {
+  const wchar_t* name;
+  WORD code;
+  bool shift;
+};
+
+constexpr Key kKeys[] = {
+    {L"tab", VK_TAB, false},      {L"shift-tab", VK_TAB, true},  {L"space", VK_SPACE, false},
+    {L"enter", VK_RETURN, false}, {L"escape", VK_ESCAPE, false},
+};
+
+const Key* KeyNamed(const std::wstring& name) {
+  for (const Key& key : kKeys) {
+    if (name == key.name) return &key;
+  }
+  return nullptr;
+}
+
+// A real key press: down and up through SendInput, so it reaches whichever
+// window holds the focus of the foreground thread, the way a person's does.
+bool SendKey(const Key& key, uint64_t& sent) {
+  std::vector<INPUT> strokes;
+  auto Stroke = [&strokes](WORD code, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    strokes.push_back(input);
+  };
+  if (key.shift) Stroke(VK_SHIFT, false);
+  Stroke(key.code, false);
+  Stroke(key.code, true);
+  if (key.shift) Stroke(VK_SHIFT, true);
+  sent = Now();
+  return SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT)) == strokes.size();
+}
+
+// Nothing is brought to the foreground first: the launcher's window opens
+// active, foreground and with the focus on itself, as a player finds it (seen
+// for both builds). The line tells where the key was headed when it was sent.
+bool PressKey(const Session& s, const std::wstring& name) {
+  if (!NeedWindow(s)) return false;
+  const Key* key = KeyNamed(name);
+  if (key == nullptr) return Fail("unknown key " + Escape(name));
+  HWND focus;
+  std::string state = KeyboardState(s, focus);
+  if (state.empty()) return Fail("GetGUIThreadInfo failed");
+  uint64_t sent = 0;
+  if (!SendKey(*key, sent)) return Fail("SendInput-keys-failed");
+  Write("key name=" + Escape(name) + " " + state + " sent=" + Decimal(sent));
+  return true;
+}
+
+// Answers the box from the keyboard (Space or Enter on the button that holds
+// its focus, or Esc), with no fallback: a box that ignores the key fails the
+// command. The line says where the focus was when the key was sent.
+bool CloseBoxByKey(Session& s, const std::wstring& name) {
+  if (s.box == nullptr && !WaitBox(s, 0)) return false;
+  const Key* key = KeyNamed(name);
+  if (key == nullptr) return Fail("unknown key " + Escape(name));
+  HWND focus;
+  std::string state = KeyboardState(s, focus);
+  if (state.empty()) return Fail("GetGUIThreadInfo failed");
+  uint64_t pressed = 0;
+  if (!SendKey(*key, pressed)) return Fail("SendInput-keys-failed");
+  if (!WaitUntilGone(s.box, 5000)) {
+    return Fail("message box still open after key " + Escape(name) + " " + InputState(s.box));
+  }
+  uint64_t closed = Now();
+  s.box = nullptr;
+  Write("close-box method=key-" + Escape(name) + " " + state + " pressed=" + Decimal(pressed) +
+        " closed=" + Decimal(closed));
+  return true;
+}
+
 void Usage() {
   Write(
       "usage: ui_driver COMMAND [ARGS]...\n"
@@ -625,6 +762,8 @@ void Usage() {
       "  frame   title-icon   double-click-caption SETTLE_MS\n"
       "  post-click CAPTION   wait-box TIMEOUT_MS   close-box   close-window\n"
       "  wait-gone TIMEOUT_MS   wait-exit TIMEOUT_MS   check-comctl6   short-path PATH\n"
+      "  focus   wait-focus CAPTION TIMEOUT_MS   key KEY   close-box-key KEY\n"
+      "  (KEY: tab shift-tab space enter escape)\n"
       "texts as \\uXXXX escapes; times in 100 ns units since 1601");
 }
 
@@ -681,6 +820,17 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"short-path") {
       if (!Text(text)) break;
       ok = ShortPath(text);
+    } else if (command == L"focus") {
+      ok = Focus(s);
+    } else if (command == L"wait-focus") {
+      if (!Text(text) || !Number(number)) break;
+      ok = WaitFocus(s, text, number);
+    } else if (command == L"key") {
+      if (!Text(text)) break;
+      ok = PressKey(s, text);
+    } else if (command == L"close-box-key") {
+      if (!Text(text)) break;
+      ok = CloseBoxByKey(s, text);
     } else {
       Write("error unknown command " + Escape(command));
       Usage();
