@@ -434,6 +434,17 @@ bool CloseBox(Session& s) {
   return true;
 }
 
+// Asks the window what part of it a screen point is, as the pointer would.
+bool HitTest(HWND hwnd, POINT at, LONG& hit) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG, kMessageTimeoutMs,
+                           &answer)) {
+    return false;
+  }
+  hit = static_cast<LONG>(static_cast<LONG_PTR>(answer));  // HTERROR and HTTRANSPARENT are negative
+  return true;
+}
+
 // Closes the window from its title bar: a real click on the close button its
 // title bar shows, or else the SC_CLOSE that such a click sends.
 bool CloseWindow(const Session& s) {
@@ -444,11 +455,8 @@ bool CloseWindow(const Session& s) {
   POINT closeAt = {-1, -1};
   for (LONG y = r.top + 2; y < captionBottom && closeAt.x < 0; y += 2) {
     for (LONG x = r.right - 2; x > r.right - 60 && closeAt.x < 0; x -= 2) {
-      DWORD_PTR hit = 0;
-      if (SendMessageTimeoutW(s.window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kMessageTimeoutMs, &hit) &&
-          hit == HTCLOSE) {
-        closeAt = POINT{x, y};
-      }
+      LONG hit = 0;
+      if (HitTest(s.window, POINT{x, y}, hit) && hit == HTCLOSE) closeAt = POINT{x, y};
     }
   }
   uint64_t sent = 0;
@@ -480,17 +488,6 @@ bool WaitExit(const Session& s, DWORD timeout) {
 }
 
 std::string Flag(LONG_PTR style, LONG_PTR bits) { return (style & bits) == bits ? "1" : "0"; }
-
-// Asks the window what part of it a screen point is, as the pointer would.
-bool HitTest(HWND hwnd, POINT at, LONG& hit) {
-  DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG, kMessageTimeoutMs,
-                           &answer)) {
-    return false;
-  }
-  hit = static_cast<LONG>(static_cast<LONG_PTR>(answer));  // HTERROR and HTTRANSPARENT are negative
-  return true;
-}
 
 // The frame the window has: its style bits (GetWindowLongPtrW reads another
 // process's window too), and what a person grabbing its outer edge would get.
@@ -720,15 +717,22 @@ bool SendKey(const Key& key, uint64_t& sent) {
 // Nothing is brought to the foreground first: the launcher's window opens
 // active, foreground and with the focus on itself, as a player finds it (seen
 // for both builds). The line tells where the key was headed when it was sent.
-bool PressKey(const Session& s, const std::wstring& name) {
-  if (!NeedWindow(s)) return false;
+// Sends the key named; state says where it was headed when it was sent.
+bool PressNamedKey(const Session& s, const std::wstring& name, std::string& state, uint64_t& sent) {
   const Key* key = KeyNamed(name);
   if (key == nullptr) return Fail("unknown key " + Escape(name));
   HWND focus;
-  std::string state = KeyboardState(s, focus);
+  state = KeyboardState(s, focus);
   if (state.empty()) return Fail("GetGUIThreadInfo failed");
-  uint64_t sent = 0;
   if (!SendKey(*key, sent)) return Fail("SendInput-keys-failed");
+  return true;
+}
+
+bool PressKey(const Session& s, const std::wstring& name) {
+  if (!NeedWindow(s)) return false;
+  std::string state;
+  uint64_t sent = 0;
+  if (!PressNamedKey(s, name, state, sent)) return false;
   Write("key name=" + Escape(name) + " " + state + " sent=" + Decimal(sent));
   return true;
 }
@@ -738,13 +742,9 @@ bool PressKey(const Session& s, const std::wstring& name) {
 // command. The line says where the focus was when the key was sent.
 bool CloseBoxByKey(Session& s, const std::wstring& name) {
   if (s.box == nullptr && !WaitBox(s, 0)) return false;
-  const Key* key = KeyNamed(name);
-  if (key == nullptr) return Fail("unknown key " + Escape(name));
-  HWND focus;
-  std::string state = KeyboardState(s, focus);
-  if (state.empty()) return Fail("GetGUIThreadInfo failed");
+  std::string state;
   uint64_t pressed = 0;
-  if (!SendKey(*key, pressed)) return Fail("SendInput-keys-failed");
+  if (!PressNamedKey(s, name, state, pressed)) return false;
   if (!WaitUntilGone(s.box, 5000)) {
     return Fail("message box still open after key " + Escape(name) + " " + InputState(s.box));
   }
