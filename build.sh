@@ -49,7 +49,7 @@ install_packages() {
   mkdir -p "$logs"
   local log="$logs/install.log"
   : >"$log"
-  echo "== installing what the builds and tests need with apt-get (on a new machine: about 750 MB to download, 4.7 GB on disk, 3 to 4 minutes; log: ${log#"$root"/})"
+  echo "== installing what the builds and tests need with apt-get (on a new machine: about 750 MB to download, 4.7 GB on disk, 2 to 3 minutes; log: ${log#"$root"/})"
   if ((${#missing[@]})); then
     install_step "$log" "refreshing apt's package lists" apt-get update
     install_step "$log" "downloading $(bash "$root/tools/apt_download_size.sh" "${missing[@]}")" \
