@@ -714,10 +714,10 @@ bool SendKey(const Key& key, uint64_t& sent) {
   return SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT)) == strokes.size();
 }
 
+// Sends the key named; state says where it was headed when it was sent.
 // Nothing is brought to the foreground first: the launcher's window opens
 // active, foreground and with the focus on itself, as a player finds it (seen
-// for both builds). The line tells where the key was headed when it was sent.
-// Sends the key named; state says where it was headed when it was sent.
+// for both builds).
 bool PressNamedKey(const Session& s, const std::wstring& name, std::string& state, uint64_t& sent) {
   const Key* key = KeyNamed(name);
   if (key == nullptr) return Fail("unknown key " + Escape(name));
