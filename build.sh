@@ -27,13 +27,16 @@ stage() {
   local title=$1 log=$2
   shift 2
   echo "== $title (log: ${log#"$root"/})"
-  if ! "$@" >"$log" 2>&1; then
-    tail -n 30 "$log" | sed 's/^/   | /'
-    echo "== $title failed"
-    failed=$((failed + 1))
-    summary
-    exit 1
-  fi
+  "$@" >"$log" 2>&1 || stage_failed "$title" "$log"
+}
+
+# stage_failed TITLE LOG: the log's tail, the closing count, and the end.
+stage_failed() {
+  tail -n 30 "$2" | sed 's/^/   | /'
+  echo "== $1 failed"
+  failed=$((failed + 1))
+  summary
+  exit 1
 }
 
 summary() { echo "$passed passed, $failed failed"; }
@@ -59,7 +62,7 @@ install_packages() {
   # It says its own steps on its standard output; apt's and dpkg's go to the log.
   echo "   wine's 32-bit part"
   echo "== wine's 32-bit part" >>"$log"
-  bash "$root/tools/setup_wine32.sh" 2>>"$log" | tee -a "$log" | sed -u 's/^/     /' || install_failed "$log"
+  bash "$root/tools/setup_wine32.sh" 2>>"$log" | tee -a "$log" | sed -u 's/^/     /' || stage_failed installing "$log"
 }
 
 # install_step LOG TITLE COMMAND...: one console line, then COMMAND with its
@@ -69,15 +72,7 @@ install_step() {
   shift 2
   echo "   $title"
   echo "== $title" >>"$log"
-  "$@" >>"$log" 2>&1 || install_failed "$log"
-}
-
-install_failed() {
-  tail -n 30 "$1" | sed 's/^/   | /'
-  echo "== installing failed"
-  failed=$((failed + 1))
-  summary
-  exit 1
+  "$@" >>"$log" 2>&1 || stage_failed installing "$log"
 }
 
 apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -o Dpkg::Use-Pty=0 "$@"; }
